@@ -1,0 +1,17 @@
+// Text rules shared by every layer: the programs keep single-byte Latin-1 texts, and
+// upper-casing (for keys, comparisons and notation) changes the letters a to z only,
+// so that accented letters sort and match exactly as the library files expect.
+#pragma once
+
+#include <string>
+
+inline char UpperChar(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+inline std::string UpperCase(std::string s)
+{
+    for (char &c : s) c = UpperChar(c);
+    return s;
+}
