@@ -18,20 +18,25 @@ bool IsPlace(int code) { return code >= 1 && code <= MaxBells; }
 
 } // namespace
 
+size_t FrameNotation(const std::string &Text, std::string &S)
+{
+    S.clear();
+    S.reserve(Text.size() + 2);
+    const size_t offset = Text.empty() || Text.front() != '.' ? 1 : 0;
+    if (offset) S.push_back('.');
+    for (char c : Text) S.push_back(UpperChar(c));
+    if (S.back() != '.') S.push_back('.');
+    return offset;
+}
+
 void CheckPlaceNotation(const std::string &PN, int Bells, std::string &Msg)
 {
-    std::string S = UpperCase(PN);
-    if (S.empty()) {
+    if (PN.empty()) {
         Msg = NoNotationMsg;
         return;
     }
-    // The separators put round the text let the scan treat the first and last change alike.
-    size_t offset = 0;
-    if (S.front() != '.') {
-        S.insert(S.begin(), '.');
-        offset = 1;
-    }
-    if (S.back() != '.') S.push_back('.');
+    thread_local std::string S;
+    const size_t offset = FrameNotation(PN, S);
 
     // i is an index into S; the text marked for the user runs to the same character of PN.
     auto faultAt = [&](size_t i) { Msg = FaultMsg(PN, i + 1 - offset); };

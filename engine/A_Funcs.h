@@ -20,15 +20,24 @@ inline constexpr int CodeCross = 17;
 inline constexpr int CodeSeparator = 18;
 inline constexpr int CodeLeadEnd = 19;
 
+namespace detail {
+struct NotationCodeTable {
+    std::array<uint8_t, 256> code{};
+    constexpr NotationCodeTable()
+    {
+        for (int i = 0; NotationChars[i] != '\0'; ++i) code[static_cast<uint8_t>(NotationChars[i])] = static_cast<uint8_t>(i + 1);
+        code[static_cast<uint8_t>('O')] = 10; // "O" is read as 10ths place
+        code[static_cast<uint8_t>('X')] = CodeCross;
+    }
+};
+inline constexpr NotationCodeTable NotationCodes{};
+} // namespace detail
+
 // The code of a notation symbol after "O" is read as 10ths place and "X" as a cross;
 // 0 for a character that is no notation symbol. The character must already be upper case.
 inline int NotationCode(char c)
 {
-    if (c == 'O') c = '0';
-    else if (c == 'X') c = '-';
-    for (int i = 0; NotationChars[i] != '\0'; ++i)
-        if (NotationChars[i] == c) return i + 1;
-    return 0;
+    return detail::NotationCodes.code[static_cast<uint8_t>(c)];
 }
 
 // The bell in each place 1 to 16 (entries above the stage mean nothing). Indexed from 1,
@@ -47,6 +56,11 @@ struct Row {
         return r;
     }
 };
+
+// The notation upper-cased with a separator put in front and at the end unless already there,
+// so that the first and last change are read like any other; written into S (a buffer the
+// caller reuses). Returns 1 when a separator was put in front, else 0.
+size_t FrameNotation(const std::string &Text, std::string &S);
 
 // Msg becomes empty when PN is a valid place notation on Bells bells, otherwise the
 // message to show the user.

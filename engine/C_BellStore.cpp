@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "G_Funcs.h"
 #include "Text.h"
 
@@ -24,9 +28,8 @@ int TNotationCore::ParseNotation(const std::string &Text, ChangeList &List) cons
 {
     for (auto &slot : List) slot.clear();
 
-    std::string S = UpperCase(Text);
-    if (S.empty() || S.front() != '.') S.insert(S.begin(), '.');
-    if (S.back() != '.') S.push_back('.');
+    thread_local std::string S;
+    FrameNotation(Text, S);
 
     // Slots past the hundredth are never written: a text the check would refuse for its
     // length still leaves the table whole.
@@ -90,24 +93,62 @@ void TNotationCore::BuildSwaps()
     LeadLength = ParseNotation(Notation, Changes);
     const int stage = Stage();
     for (int i = 1; i <= LeadLength; ++i) {
+        bool made[MaxBells + 2] = {};
+        for (char symbol : Changes[static_cast<size_t>(i)]) made[PlaceCode(symbol)] = true;
+
+        // Each position that makes no place changes with the one above it; the pair is then
+        // done. (The bell at the top with nobody above it is left in place.)
         auto &swap = Swaps[static_cast<size_t>(i)];
-        for (int p = 1; p <= stage; ++p) swap[static_cast<size_t>(p)] = +1;
-        for (char symbol : Changes[static_cast<size_t>(i)]) {
-            const int p = PlaceCode(symbol);
-            if (p >= 1 && p <= stage) swap[static_cast<size_t>(p)] = 0;
-        }
-        for (int p = 1; p <= stage; ++p) {
-            if (swap[static_cast<size_t>(p)] != +1) continue;
-            if (p == stage) swap[static_cast<size_t>(p)] = 0; // no bell above to change with
-            else swap[static_cast<size_t>(p + 1)] = -1;
-        }
         auto &from = From[static_cast<size_t>(i)];
-        for (int p = 1; p <= MaxBells; ++p)
-            from[static_cast<size_t>(p - 1)] =
-                static_cast<uint8_t>(p <= stage ? p - 1 + swap[static_cast<size_t>(p)] : p - 1);
+        for (int p = 0; p < MaxBells; ++p) from[static_cast<size_t>(p)] = static_cast<uint8_t>(p);
+        for (int p = 1; p <= stage; ++p) {
+            if (made[p] || p == stage) {
+                swap[static_cast<size_t>(p)] = 0;
+                continue;
+            }
+            swap[static_cast<size_t>(p)] = +1;
+            swap[static_cast<size_t>(p + 1)] = -1;
+            from[static_cast<size_t>(p - 1)] = static_cast<uint8_t>(p);
+            from[static_cast<size_t>(p)] = static_cast<uint8_t>(p - 1);
+            ++p;
+        }
     }
     Built = true;
 }
+
+namespace {
+
+// Rings one whole lead from row `first`: each change moves every bell of the row at once.
+using FromTable = std::array<std::array<uint8_t, MaxBells>, MaxChanges + 1>;
+
+void RingLeadPortable(Row *rows, const FromTable &from, int leadLength)
+{
+    for (int i = 1; i <= leadLength; ++i) {
+        const auto &f = from[static_cast<size_t>(i)];
+        const Row &cur = rows[i - 1];
+        Row &next = rows[i];
+        for (size_t p = 0; p < MaxBells; ++p) next.b[p] = cur.b[f[p]];
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("ssse3"))) void RingLeadShuffle(Row *rows, const FromTable &from, int leadLength)
+{
+    __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i *>(rows[0].b.data()));
+    for (int i = 1; i <= leadLength; ++i) {
+        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from[static_cast<size_t>(i)].data()));
+        row = _mm_shuffle_epi8(row, f);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(rows[i].b.data()), row);
+    }
+}
+
+void (*const RingLead)(Row *, const FromTable &, int) =
+    __builtin_cpu_supports("ssse3") ? RingLeadShuffle : RingLeadPortable;
+#else
+void (*const RingLead)(Row *, const FromTable &, int) = RingLeadPortable;
+#endif
+
+} // namespace
 
 bool TNotationCore::GenerateRows()
 {
@@ -117,15 +158,9 @@ bool TNotationCore::GenerateRows()
     if (LeadLength <= 0) return true; // nothing to ring: the course is rounds
     for (;;) {
         if (RowCount + LeadLength > MaxRows) return false;
-        for (int i = 1; i <= LeadLength; ++i) {
-            const auto &from = From[static_cast<size_t>(i)];
-            const Row &cur = Rows[static_cast<size_t>(RowCount)];
-            Row &next = Rows[static_cast<size_t>(RowCount + 1)];
-            for (size_t p = 0; p < MaxBells; ++p) next.b[p] = cur.b[from[p]];
-            ++RowCount;
-        }
-        if (std::memcmp(Rows[static_cast<size_t>(RowCount)].b.data(), rounds.b.data(), MaxBells) == 0)
-            return true;
+        RingLead(&Rows[static_cast<size_t>(RowCount)], From, LeadLength);
+        RowCount += LeadLength;
+        if (Rows[static_cast<size_t>(RowCount)] == rounds) return true;
     }
 }
 
