@@ -65,3 +65,16 @@ size_t FrameNotation(const std::string &Text, std::string &S);
 // Msg becomes empty when PN is a valid place notation on Bells bells, otherwise the
 // message to show the user.
 void CheckPlaceNotation(const std::string &PN, int Bells, std::string &Msg);
+
+// Help. HelpFile is the path of Orvane3's help file, set by the help command "OPEN" at the
+// main window's first activation, or "NONE" when no help can be shown at all; empty before.
+// HelpCommand takes the action "OPEN" (File the full path of the help file), "SHOW" (File the
+// HelpFile variable, Topic empty for the start page or a page name such as "options.htm") or
+// "CLOSE" (every help window closed); any other action does nothing. It is defined apart from
+// the rest of this module (A_Funcs_Help.cpp, library engine_help) because it needs the windows.
+extern std::string HelpFile;
+void HelpCommand(const std::string &Action, const std::string &File, const std::string &Topic);
+// The same command for a program that keeps its own help state (Tandrel): State stands in for
+// HelpFile, and MissingMsg is the message for a help file that is not there.
+void HelpCommand(const std::string &Action, const std::string &File, const std::string &Topic,
+                 std::string &State, const std::string &MissingMsg);

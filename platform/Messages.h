@@ -1,0 +1,63 @@
+// The one road to every message box of the programs. Texts come in as the programs keep
+// them: single-byte Latin-1 with "\r" for a line break; a box shows them as plain text, never
+// rich text, so a method name with "<" in it shows as typed.
+//
+// Tests install a hook (or a Messages::Catcher) that answers the boxes instead of a person.
+// A box that nobody can answer (no hook, and no screen or the offscreen platform) ends the
+// program with the box's text on stderr, so a test that meets an unexpected box fails at once
+// instead of hanging until its time runs out.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Messages {
+
+// The four kinds the programs use: information, warning (both OK), the Yes/No confirmation,
+// and the plain message (OK, no icon).
+enum class Kind { Information, Warning, Confirmation, Plain };
+
+struct Box {
+    Kind kind;
+    std::string text; // as the program gave it, "\r" line breaks and all
+};
+
+// Answers a box in place of the person: true means Yes. Only a confirmation reads it.
+using Hook = std::function<bool(const Box &)>;
+
+void Information(const std::string &Text);
+void Warning(const std::string &Text);
+void Message(const std::string &Text);
+// True when the answer is Yes.
+bool Confirm(const std::string &Text);
+
+// The text as the box shows it: every "\r" (and a "\r\n" pair) becomes one line break.
+std::string DisplayText(const std::string &Text);
+
+// An empty hook puts the boxes back on the screen.
+void SetHook(Hook H);
+
+// For tests: while it lives, every box is recorded instead of shown. Confirmations take the
+// answers queued with Answer() in turn; one that finds the queue empty is answered No and
+// counted in Unanswered(), which a test should expect to be 0.
+class Catcher {
+public:
+    Catcher();
+    ~Catcher();
+    Catcher(const Catcher &) = delete;
+    Catcher &operator=(const Catcher &) = delete;
+
+    void Answer(bool Yes) { answers.push_back(Yes); }
+    const std::vector<Box> &Boxes() const { return boxes; }
+    int Unanswered() const { return unanswered; }
+    void Clear() { boxes.clear(); unanswered = 0; }
+
+private:
+    std::vector<Box> boxes;
+    std::deque<bool> answers;
+    int unanswered = 0;
+};
+
+} // namespace Messages
