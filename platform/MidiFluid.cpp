@@ -1,0 +1,198 @@
+#include "MidiFluid.h"
+
+#include <fluidsynth.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The synthesiser's own complaints (no audio device, a bad soundfont) are not shown: the
+// program reports a sound that cannot start in its own words.
+void Quiet(int, const char *, void *) {}
+
+void SilenceLog()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+            fluid_set_log_function(level, Quiet, nullptr);
+    });
+}
+
+bool IsFile(const fs::path &p)
+{
+    std::error_code ec;
+    return fs::is_regular_file(p, ec); // follows links, so a dangling default is passed over
+}
+
+} // namespace
+
+std::string BestSoundFont()
+{
+    const fs::path preferred[] = {
+        "/usr/share/sounds/sf2/default-GM.sf2",
+        "/usr/share/sounds/sf3/default-GM.sf3",
+        "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+        "/usr/share/sounds/sf3/MuseScore_General.sf3",
+        "/usr/share/sounds/sf2/TimGM6mb.sf2",
+    };
+    for (const auto &p : preferred)
+        if (IsFile(p)) return p.string();
+
+    // Any other soundfont, the largest first: among GM sets the bigger one is the fuller.
+    std::vector<fs::path> found;
+    for (const char *folder : {"/usr/share/sounds/sf2", "/usr/share/sounds/sf3", "/usr/share/soundfonts"}) {
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            const auto ext = it->path().extension().string();
+            if ((ext == ".sf2" || ext == ".sf3" || ext == ".SF2") && IsFile(it->path())) found.push_back(it->path());
+        }
+    }
+    if (found.empty()) return {};
+    std::error_code ec;
+    return std::max_element(found.begin(), found.end(), [&](const fs::path &a, const fs::path &b) {
+               return fs::file_size(a, ec) < fs::file_size(b, ec);
+           })->string();
+}
+
+TFluidMidiOut::TFluidMidiOut(TFluidOptions Options) : options(std::move(Options)) {}
+
+TFluidMidiOut::~TFluidMidiOut() { Close(); }
+
+bool TFluidMidiOut::Open()
+{
+    Close();
+    SilenceLog();
+
+    soundFont = options.SoundFont.empty() ? BestSoundFont() : options.SoundFont;
+    if (soundFont.empty() || !IsFile(soundFont)) {
+        soundFont.clear();
+        return false;
+    }
+
+    settings = new_fluid_settings();
+    if (!settings) return false;
+    fluid_settings_setint(settings, "synth.cpu-cores", 1);
+    fluid_settings_getnum(settings, "synth.sample-rate", &sampleRate);
+
+    synth = new_fluid_synth(settings);
+    if (!synth || fluid_synth_sfload(synth, soundFont.c_str(), 1) == FLUID_FAILED) {
+        Close();
+        return false;
+    }
+
+    // The sequencer runs on the synthesiser's sample clock (no system timer), so a timed
+    // message starts at the audio block its time falls in, however late it was handed over
+    // within the lead. It is registered before any sound is rendered, so its time counts from
+    // the first sample the output plays or writes.
+    sequencer = new_fluid_sequencer2(0);
+    if (!sequencer) {
+        Close();
+        return false;
+    }
+    synthDest = fluid_sequencer_register_fluidsynth(sequencer, synth);
+    if (synthDest == FLUID_FAILED) {
+        Close();
+        return false;
+    }
+
+    std::vector<std::string> drivers = options.Drivers;
+    if (drivers.empty()) drivers = {"pulseaudio", "alsa"}; // a sound server first, else the card
+    for (const auto &name : drivers) {
+        if (fluid_settings_setstr(settings, "audio.driver", name.c_str()) != FLUID_OK) continue;
+        if (name == "file" && !options.FileName.empty())
+            fluid_settings_setstr(settings, "audio.file.name", options.FileName.c_str());
+        driver = new_fluid_audio_driver(settings, synth);
+        if (driver) {
+            driverName = name;
+            break;
+        }
+    }
+    if (!driver) {
+        Close();
+        return false;
+    }
+    anchored = false;
+    return true;
+}
+
+void TFluidMidiOut::Close()
+{
+    // The output stops first, so nothing renders from a sequencer or synthesiser being taken down.
+    if (driver) delete_fluid_audio_driver(driver);
+    driver = nullptr;
+    if (sequencer) delete_fluid_sequencer(sequencer);
+    sequencer = nullptr;
+    synthDest = -1;
+    if (synth) delete_fluid_synth(synth);
+    synth = nullptr;
+    if (settings) delete_fluid_settings(settings);
+    settings = nullptr;
+    driverName.clear();
+    anchored = false;
+}
+
+void TFluidMidiOut::ShortMsg(uint32_t Msg)
+{
+    if (!driver) return;
+    const int status = MidiStatus(Msg), channel = status & 0x0F;
+    const int d1 = MidiData1(Msg) & 0x7F, d2 = MidiData2(Msg) & 0x7F;
+    switch (status & 0xF0) {
+    case 0x80: fluid_synth_noteoff(synth, channel, d1); break;
+    case 0x90:
+        if (d2 == 0) fluid_synth_noteoff(synth, channel, d1);
+        else fluid_synth_noteon(synth, channel, d1, d2);
+        break;
+    case 0xA0: fluid_synth_key_pressure(synth, channel, d1, d2); break;
+    case 0xB0: fluid_synth_cc(synth, channel, d1, d2); break;
+    case 0xC0: fluid_synth_program_change(synth, channel, d1); break;
+    case 0xD0: fluid_synth_channel_pressure(synth, channel, d1); break;
+    case 0xE0: fluid_synth_pitch_bend(synth, channel, d1 | (d2 << 7)); break;
+    default: break;
+    }
+}
+
+void TFluidMidiOut::ShortMsgAt(uint32_t Msg, int64_t DueMicros)
+{
+    if (!driver) return;
+    const int64_t now = MonotonicMicros();
+    const int64_t synthNow = static_cast<int64_t>(fluid_sequencer_get_tick(sequencer)) * 1000;
+
+    // The synthesiser's clock is the audio output's, not ours: it is tied to ours by the first
+    // timed message, and tied afresh only when the two have drifted half a lead apart (a sound
+    // card's clock, a stalled output), so that a message handed over a lead ahead never lands
+    // in audio already rendered.
+    const int64_t skew = synthNow - (now - offset);
+    if (!anchored || skew > options.LeadMicros / 2 || skew < -options.LeadMicros / 2) {
+        offset = now - synthNow;
+        anchored = true;
+    }
+    int64_t tick = (DueMicros - offset + 500) / 1000; // the sequencer counts milliseconds
+    tick = std::max(tick, synthNow / 1000);            // one already due sounds at once
+
+    const int status = MidiStatus(Msg), channel = status & 0x0F;
+    const int d1 = MidiData1(Msg) & 0x7F, d2 = MidiData2(Msg) & 0x7F;
+    fluid_event_t *event = new_fluid_event();
+    fluid_event_set_source(event, -1);
+    fluid_event_set_dest(event, synthDest);
+    bool known = true;
+    switch (status & 0xF0) {
+    case 0x80: fluid_event_noteoff(event, channel, static_cast<short>(d1)); break;
+    case 0x90:
+        if (d2 == 0) fluid_event_noteoff(event, channel, static_cast<short>(d1));
+        else fluid_event_noteon(event, channel, static_cast<short>(d1), static_cast<short>(d2));
+        break;
+    case 0xA0: fluid_event_key_pressure(event, channel, static_cast<short>(d1), d2); break;
+    case 0xB0: fluid_event_control_change(event, channel, static_cast<short>(d1), d2); break;
+    case 0xC0: fluid_event_program_change(event, channel, d1); break;
+    case 0xD0: fluid_event_channel_pressure(event, channel, d1); break;
+    case 0xE0: fluid_event_pitch_bend(event, channel, d1 | (d2 << 7)); break;
+    default: known = false; break;
+    }
+    if (known) fluid_sequencer_send_at(sequencer, event, static_cast<unsigned int>(tick), 1);
+    delete_fluid_event(event);
+}

@@ -1,0 +1,71 @@
+// The MIDI output of the programs: an embedded General MIDI synthesiser (FluidSynth) with the
+// best GM soundfont installed, playing through the default audio output, or rendering into a
+// sound file at the real-time pace (the "file" driver) for measuring the timing.
+//
+// Timed messages go through the synthesiser's sequencer, which places them on the
+// synthesiser's own sample clock; messages sent at once go straight to the synthesiser.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Midi.h"
+
+struct _fluid_hashtable_t;
+struct _fluid_synth_t;
+struct _fluid_audio_driver_t;
+struct _fluid_sequencer_t;
+
+struct TFluidOptions {
+    // Empty: the best General MIDI soundfont installed (BestSoundFont).
+    std::string SoundFont;
+    // The audio drivers tried in turn; empty: the default audio output.
+    std::vector<std::string> Drivers;
+    // With the driver "file": the sound file written (its type from the extension).
+    std::string FileName;
+    // How far ahead a timed message is to be handed over: enough to cover the audio
+    // output's own buffering, short enough that Stop still sounds prompt.
+    int64_t LeadMicros = 40000;
+};
+
+// The GM soundfont to use: the system's default GM soundfont (which the package system points
+// at the best one installed), else any soundfont in the usual folders; empty when none.
+std::string BestSoundFont();
+
+class TFluidMidiOut : public TMidiOut {
+public:
+    explicit TFluidMidiOut(TFluidOptions Options = {});
+    ~TFluidMidiOut() override;
+    TFluidMidiOut(const TFluidMidiOut &) = delete;
+    TFluidMidiOut &operator=(const TFluidMidiOut &) = delete;
+
+    // Fails, leaving everything closed, when there is no soundfont or no audio output.
+    bool Open() override;
+    void Close() override;
+    void ShortMsg(uint32_t Msg) override;
+    void ShortMsgAt(uint32_t Msg, int64_t DueMicros) override;
+    int64_t LeadMicros() const override { return options.LeadMicros; }
+
+    // Where a clock time falls on the synthesiser's sample clock, in microseconds from its
+    // first sample (the first sample of a sound file it writes). Valid once a timed message
+    // has been sent.
+    int64_t SynthMicros(int64_t Micros) const { return Micros - offset; }
+    double SampleRate() const { return sampleRate; }
+    const std::string &SoundFontUsed() const { return soundFont; }
+    const std::string &DriverUsed() const { return driverName; }
+
+private:
+    TFluidOptions options;
+    _fluid_hashtable_t *settings = nullptr;
+    _fluid_synth_t *synth = nullptr;
+    _fluid_sequencer_t *sequencer = nullptr;
+    _fluid_audio_driver_t *driver = nullptr;
+    short synthDest = -1;
+    double sampleRate = 44100.0;
+    std::string soundFont;
+    std::string driverName;
+    // Clock time minus synthesiser time, settled by the first timed message.
+    int64_t offset = 0;
+    bool anchored = false;
+};

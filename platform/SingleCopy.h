@@ -1,0 +1,43 @@
+// The single-copy guard: one running copy of a program per user. A second start finds the
+// first by the program's title, asks it to come forward and ends.
+//
+// The first copy listens on a local socket named by the title and the user id, open to that
+// user only; it acts on nothing but the one "come forward" request. A lock file settles two
+// copies starting at the same moment: whoever holds it looks for a running copy and, finding
+// none, starts listening before letting go.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QLocalServer;
+
+class TSingleCopy : public QObject {
+public:
+    explicit TSingleCopy(const QString &Title, QObject *Parent = nullptr);
+    ~TSingleCopy() override;
+
+    // True when this is the only copy (and it now answers later starts); false when a running
+    // copy was asked to come forward, and this one should end.
+    bool Acquire();
+
+    // The window a later start brings forward: restored if minimised, raised and activated.
+    void SetWindow(QWidget *Window) { window = Window; }
+    // Told of every come-forward request after the window has been brought forward.
+    std::function<void()> OnComeForward;
+
+    // The socket name for a title: the title's letters and digits and the user id.
+    static QString ServerName(const QString &Title);
+
+private:
+    void Answer();
+    void ComeForward();
+
+    QString name;
+    QLocalServer *server = nullptr;
+    QPointer<QWidget> window;
+};

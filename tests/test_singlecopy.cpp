@@ -1,0 +1,132 @@
+// The single-copy guard, under a guard name used by this test only: a second start asks the
+// first to come forward and ends; the first acts on that request and on nothing else.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalSocket>
+#include <QWidget>
+
+#include <functional>
+
+#include "SingleCopy.h"
+
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = new QApplication(argc, argv);
+    }
+    void TearDown() override
+    {
+        delete app;
+        app = nullptr;
+    }
+
+private:
+    int argc = 1;
+    char name[20] = "test_singlecopy";
+    char *argv[2] = {name, nullptr};
+    QApplication *app = nullptr;
+};
+
+const auto *const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+QString TestTitle(const char *what)
+{
+    return QString("Tandrel test %1 %2").arg(what).arg(QCoreApplication::applicationPid());
+}
+
+// Runs the event loop until Done or Ms milliseconds have passed.
+void ProcessUntil(const std::function<bool()> &Done, int Ms = 1000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!Done() && t.elapsed() < Ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+} // namespace
+
+TEST(SingleCopy, TheNameHoldsTheTitleAndTheUser)
+{
+    const QString name = TSingleCopy::ServerName("Orvane 3.3");
+    EXPECT_TRUE(name.startsWith("Orvane_3_3-")) << name.toStdString();
+    EXPECT_NE(TSingleCopy::ServerName("Tandrel"), name);
+}
+
+TEST(SingleCopy, ASecondStartBringsTheFirstForwardAndEnds)
+{
+    const QString title = TestTitle("forward");
+    TSingleCopy first(title);
+    ASSERT_TRUE(first.Acquire());
+    QWidget window;
+    window.showMinimized();
+    first.SetWindow(&window);
+    int requests = 0;
+    first.OnComeForward = [&] { ++requests; };
+
+    TSingleCopy second(title);
+    EXPECT_FALSE(second.Acquire());
+    ProcessUntil([&] { return requests > 0; });
+    EXPECT_EQ(requests, 1);
+    EXPECT_FALSE(window.isMinimized());
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST(SingleCopy, TheFirstCopyActsOnNothingButTheRequest)
+{
+    const QString title = TestTitle("other");
+    TSingleCopy first(title);
+    ASSERT_TRUE(first.Acquire());
+    int requests = 0;
+    first.OnComeForward = [&] { ++requests; };
+
+    for (const QByteArray &message : {QByteArray("QUIT\n"), QByteArray("COME FORWARD\nAND MORE"),
+                                      QByteArray("COME FORWARD"), QByteArray(100000, 'x')}) {
+        QLocalSocket socket;
+        socket.connectToServer(TSingleCopy::ServerName(title));
+        ASSERT_TRUE(socket.waitForConnected(1000));
+        socket.write(message);
+        socket.waitForBytesWritten(1000);
+        socket.disconnectFromServer();
+        ProcessUntil([&] { return requests > 0; }, 100);
+    }
+    EXPECT_EQ(requests, 0);
+
+    // Still answering the real request afterwards.
+    TSingleCopy second(title);
+    EXPECT_FALSE(second.Acquire());
+    ProcessUntil([&] { return requests > 0; });
+    EXPECT_EQ(requests, 1);
+}
+
+TEST(SingleCopy, AStartAfterTheFirstEndedIsTheFirstAgain)
+{
+    const QString title = TestTitle("again");
+    {
+        TSingleCopy first(title);
+        ASSERT_TRUE(first.Acquire());
+    }
+    TSingleCopy next(title);
+    EXPECT_TRUE(next.Acquire());
+}
+
+TEST(SingleCopy, ASocketLeftBehindByACopyThatDiedDoesNotBlockTheNext)
+{
+    const QString title = TestTitle("stale");
+    // What a copy that was killed leaves: a file where the socket was, with nobody listening.
+    const QString path = QDir::temp().filePath(TSingleCopy::ServerName(title));
+    {
+        QFile stale(path);
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    }
+    TSingleCopy next(title);
+    EXPECT_TRUE(next.Acquire());
+    TSingleCopy second(title);
+    EXPECT_FALSE(second.Acquire());
+}

@@ -1,0 +1,317 @@
+// The bell sound: the MIDI messages it sends and their order, its note tables and clamps, on
+// the recording output; and the synthesiser output opening, failing cleanly and sounding.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "C_BellSound.h"
+#include "Midi.h"
+#include "MidiFluid.h"
+
+namespace {
+
+using Entry = TRecordingMidiOut::Entry;
+
+uint32_t Msg(int s, int d1, int d2) { return MidiShortMsg(s, d1, d2); }
+
+const uint32_t AllOff = Msg(0xB0, 0x7B, 0);
+
+std::vector<uint32_t> Messages(const TRecordingMidiOut &out)
+{
+    std::vector<uint32_t> m;
+    for (const Entry &e : out.Sent) m.push_back(e.Msg);
+    return m;
+}
+
+std::vector<int> NoteTable(const TBellSound &s)
+{
+    std::vector<int> n;
+    for (int b = 1; b <= s.Bells; ++b) n.push_back(s.Notes[static_cast<size_t>(b)]);
+    return n;
+}
+
+struct SoundFixture : ::testing::Test {
+    int64_t now = 5000;
+    TRecordingMidiOut out{[this] { return now; }};
+    TBellSound sound{out};
+};
+
+} // namespace
+
+TEST(MidiShortMessage, PacksStatusLowestAndGivesTheBytesOfAStream)
+{
+    EXPECT_EQ(Msg(0x90, 60, 127), 0x7F3C90u);
+    EXPECT_EQ(MidiStatus(0x7F3C90u), 0x90);
+    EXPECT_EQ(MidiData1(0x7F3C90u), 60);
+    EXPECT_EQ(MidiData2(0x7F3C90u), 127);
+    // A program change has one data byte on the wire; the packed form's second is no part of it.
+    EXPECT_EQ(MidiMessageBytes(Msg(0xC0, 14, 0)), (std::vector<uint8_t>{0xC0, 14}));
+    EXPECT_EQ(MidiMessageBytes(Msg(0xD0, 5, 0)), (std::vector<uint8_t>{0xD0, 5}));
+    EXPECT_EQ(MidiMessageBytes(Msg(0x80, 67, 127)), (std::vector<uint8_t>{0x80, 67, 127}));
+    EXPECT_EQ(MidiMessageBytes(Msg(0xB0, 7, 63)), (std::vector<uint8_t>{0xB0, 7, 63}));
+}
+
+TEST_F(SoundFixture, StartsClosedWithEightBellsFullVolumeAndToneTen)
+{
+    EXPECT_FALSE(sound.Opened);
+    EXPECT_EQ(sound.Bells, 8);
+    EXPECT_EQ(sound.Volume, 100);
+    EXPECT_EQ(sound.Tone, 10);
+    EXPECT_EQ(out.Opens, 0);
+}
+
+TEST_F(SoundFixture, OpenSendsAllNotesOffTwiceThenTheVolume)
+{
+    sound.Open();
+    ASSERT_TRUE(sound.Opened);
+    EXPECT_EQ(Messages(out), (std::vector<uint32_t>{AllOff, AllOff, Msg(0xB0, 7, 127)}));
+    for (const Entry &e : out.Sent) EXPECT_FALSE(e.Timed);
+}
+
+TEST_F(SoundFixture, StrikeIsProgramChangeNoteOffNoteOnForThatBellsNote)
+{
+    sound.Open();
+    out.Sent.clear();
+    // Eight bells, tone 10: the tenor is 69 and a major scale rises from it; bell 3 is 78.
+    sound.Strike(3);
+    EXPECT_EQ(Messages(out), (std::vector<uint32_t>{Msg(0xC0, 14, 0), Msg(0x80, 78, 127), Msg(0x90, 78, 127)}));
+    // On a byte stream the program change goes as two bytes.
+    EXPECT_EQ(out.Bytes(), (std::vector<uint8_t>{0xC0, 14, 0x80, 78, 127, 0x90, 78, 127}));
+}
+
+TEST_F(SoundFixture, ATimedStrikeCarriesItsIntendedTimeOnEveryMessage)
+{
+    sound.Open();
+    out.Sent.clear();
+    sound.Strike(8, 123456);
+    ASSERT_EQ(out.Sent.size(), 3u);
+    EXPECT_EQ(out.Sent[0], (Entry{Msg(0xC0, 14, 0), 123456, true}));
+    EXPECT_EQ(out.Sent[1], (Entry{Msg(0x80, 69, 127), 123456, true}));
+    EXPECT_EQ(out.Sent[2], (Entry{Msg(0x90, 69, 127), 123456, true}));
+}
+
+TEST_F(SoundFixture, VolumeIsClampedAndSentAsAShareOf127)
+{
+    sound.Open();
+    struct Case {
+        int asked, kept, sent;
+    } cases[] = {
+        {100, 100, 127}, {50, 50, 63}, {1, 1, 1}, {0, 1, 1}, {-5, 1, 1}, {12, 12, 15},
+        // Far out of range is clamped as a whole number, not wrapped into range first.
+        {300, 100, 127}, {1000, 100, 127}, {-200, 1, 1},
+    };
+    for (const Case &c : cases) {
+        out.Sent.clear();
+        sound.SetVolume(c.asked);
+        EXPECT_EQ(sound.Volume, c.kept) << c.asked;
+        EXPECT_EQ(Messages(out), (std::vector<uint32_t>{Msg(0xB0, 7, c.sent)})) << c.asked;
+    }
+}
+
+TEST_F(SoundFixture, ToneChangeWhileOpenSilencesBeforeAndAfterRetuning)
+{
+    sound.Open();
+    out.Sent.clear();
+    sound.SetTone(8);
+    EXPECT_EQ(Messages(out), (std::vector<uint32_t>{AllOff, AllOff}));
+    EXPECT_EQ(sound.Notes[8], 67);
+}
+
+TEST_F(SoundFixture, NoteTablesAreAMajorScaleDownToTheTenor)
+{
+    struct Case {
+        int bells, tone;
+        std::vector<int> notes; // treble first
+    } cases[] = {
+        {8, 8, {79, 78, 76, 74, 72, 71, 69, 67}},
+        {12, 8, {86, 84, 83, 81, 79, 78, 76, 74, 72, 71, 69, 67}},
+        {6, 8, {76, 74, 72, 71, 69, 67}},
+        {4, 10, {74, 73, 71, 69}},
+        {16, 1, {86, 84, 83, 81, 79, 77, 76, 74, 72, 71, 69, 67, 65, 64, 62, 60}},
+        // Tone clamped to 1..20: tenor 60 to 79.
+        {8, 0, {72, 71, 69, 67, 65, 64, 62, 60}},
+        {8, 25, {91, 90, 88, 86, 84, 83, 81, 79}},
+    };
+    for (const Case &c : cases) {
+        sound.SetBells(c.bells);
+        sound.SetTone(c.tone);
+        EXPECT_EQ(NoteTable(sound), c.notes) << c.bells << " bells, tone " << c.tone;
+    }
+}
+
+TEST_F(SoundFixture, FewerBellsKeepTheTenorAndDropTheHighestNotes)
+{
+    sound.SetBells(8);
+    sound.SetTone(8);
+    const auto eight = NoteTable(sound);
+    sound.SetBells(6);
+    EXPECT_EQ(NoteTable(sound), std::vector<int>(eight.begin() + 2, eight.end()));
+}
+
+TEST_F(SoundFixture, SettingsOutOfRangeAreClampedAsWholeNumbers)
+{
+    struct Case {
+        int bells, tone;
+        int keptBells, keptTone;
+    } cases[] = {
+        {3, 10, 4, 10}, {17, 10, 16, 10}, {260, 10, 16, 10}, {-250, 10, 4, 10},
+        {8, 270, 8, 20}, {8, -250, 8, 1}, {8, 21, 8, 20},
+    };
+    for (const Case &c : cases) {
+        sound.SetBells(c.bells);
+        sound.SetTone(c.tone);
+        EXPECT_EQ(sound.Bells, c.keptBells) << c.bells;
+        EXPECT_EQ(sound.Tone, c.keptTone) << c.tone;
+    }
+    EXPECT_EQ(TBellSound::Limit(1, 100, 300), 100);
+    EXPECT_EQ(TBellSound::Limit(1, 100, 44), 44);
+    EXPECT_EQ(TBellSound::Limit(4, 16, -1), 4);
+}
+
+TEST_F(SoundFixture, WhileClosedSettingsAreOnlyStoredAndNothingIsStruck)
+{
+    sound.SetVolume(50);
+    sound.SetTone(3);
+    sound.SetBells(6);
+    sound.Strike(1);
+    sound.Strike(2, 1000);
+    sound.Close();
+    EXPECT_EQ(sound.Volume, 50);
+    EXPECT_EQ(sound.Notes[6], 62);
+    EXPECT_TRUE(out.Sent.empty());
+    EXPECT_TRUE(out.SentWhileClosed.empty());
+    EXPECT_EQ(out.Closes, 0);
+}
+
+TEST_F(SoundFixture, AFailedOpenStaysClosedAndSendsNothing)
+{
+    out.FailOpen = true;
+    sound.Open();
+    EXPECT_FALSE(sound.Opened);
+    sound.Strike(1);
+    sound.SetVolume(20);
+    EXPECT_TRUE(out.Sent.empty());
+    EXPECT_TRUE(out.SentWhileClosed.empty());
+}
+
+TEST(BellSoundLifetime, ClosedOnceByTheWindowIsNotClosedAgainByTheDestructor)
+{
+    TRecordingMidiOut out;
+    {
+        TBellSound sound(out);
+        sound.Open();
+        sound.Close();
+        sound.Close();
+        // The blow whose wait was running when the window closed.
+        sound.Strike(4, 99);
+        sound.Strike(4);
+    }
+    EXPECT_EQ(out.Closes, 1);
+    EXPECT_TRUE(out.SentWhileClosed.empty());
+    {
+        TBellSound sound(out);
+        sound.Open();
+    }
+    EXPECT_EQ(out.Closes, 2);
+}
+
+// ---------------------------------------------------------------------------------------
+// The synthesiser output
+
+TEST(FluidOutput, FailsCleanlyWithoutASoundfontOrAnAudioOutput)
+{
+    TFluidMidiOut noFont(TFluidOptions{"/nonexistent/none.sf2", {"file"}, "/dev/null", 40000});
+    EXPECT_FALSE(noFont.Open());
+    noFont.ShortMsg(Msg(0x90, 60, 127)); // harmless while closed
+    noFont.Close();
+
+    if (BestSoundFont().empty()) GTEST_SKIP() << "no GM soundfont installed";
+    TFluidMidiOut noDriver(TFluidOptions{"", {"no-such-driver"}, "", 40000});
+    EXPECT_FALSE(noDriver.Open());
+
+    TBellSound sound(noDriver);
+    sound.Open();
+    EXPECT_FALSE(sound.Opened);
+    sound.Strike(1, MonotonicMicros());
+}
+
+TEST(FluidOutput, BestSoundFontIsAnInstalledFile)
+{
+    const std::string font = BestSoundFont();
+    if (font.empty()) GTEST_SKIP() << "no GM soundfont installed";
+    EXPECT_TRUE(std::filesystem::is_regular_file(font)) << font;
+}
+
+namespace {
+
+// The 16-bit stereo samples of a WAV file's data chunk, left channel only.
+std::vector<int16_t> ReadWavLeft(const std::string &path, int &channels, int &rate)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    std::vector<int16_t> left;
+    auto u32 = [&](size_t at) {
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
+        return v;
+    };
+    channels = 0;
+    rate = 0;
+    size_t at = 12;
+    while (at + 8 <= bytes.size()) {
+        const std::string id(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at + 4));
+        const uint32_t size = u32(at + 4);
+        if (id == "fmt ") {
+            channels = static_cast<uint8_t>(bytes[at + 10]);
+            rate = static_cast<int>(u32(at + 12));
+        } else if (id == "data" && channels > 0) {
+            for (size_t p = at + 8; p + 2 <= at + 8 + size && p + 2 <= bytes.size(); p += 2u * channels)
+                left.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[p]) | (bytes[p + 1] << 8)));
+        }
+        at += 8 + size + (size & 1);
+    }
+    return left;
+}
+
+} // namespace
+
+TEST(FluidOutput, ATimedBlowSoundsAtItsTimeInTheRenderedFile)
+{
+    if (BestSoundFont().empty()) GTEST_SKIP() << "no GM soundfont installed";
+    const std::string wav = (std::filesystem::temp_directory_path() / "test_sound_blow.wav").string();
+    std::filesystem::remove(wav);
+    {
+        TFluidMidiOut out(TFluidOptions{"", {"file"}, wav, 40000});
+        TBellSound sound(out);
+        sound.Open();
+        ASSERT_TRUE(sound.Opened) << "the file output did not open";
+        const int64_t due = MonotonicMicros() + 120000;
+        sound.Strike(1, due);
+        const int64_t synthDue = out.SynthMicros(due);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sound.Close();
+
+        int channels = 0, rate = 0;
+        const auto left = ReadWavLeft(wav, channels, rate);
+        ASSERT_GT(rate, 0);
+        ASSERT_GT(left.size(), static_cast<size_t>(rate / 5));
+        size_t first = left.size();
+        for (size_t i = 0; i < left.size(); ++i)
+            if (std::abs(left[i]) > 30) {
+                first = i;
+                break;
+            }
+        ASSERT_LT(first, left.size()) << "nothing was heard";
+        // Silence until the blow's time on the synthesiser's clock, and the blow within the
+        // next few audio blocks.
+        const double firstMs = 1000.0 * static_cast<double>(first) / rate;
+        EXPECT_GE(firstMs, synthDue / 1000.0 - 0.5);
+        EXPECT_LT(firstMs, synthDue / 1000.0 + 6.0);
+    }
+    std::filesystem::remove(wav);
+}

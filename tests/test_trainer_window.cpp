@@ -1,0 +1,448 @@
+// Tandrel's window on the recording output and a fake clock: the controls and their texts,
+// the settings, ringing, stop and ring again, closing while ringing, pick and reveal, help.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTimer>
+#include <QKeyEvent>
+#include <QTest>
+
+#include <functional>
+#include <set>
+
+#include "HelpViewer.h"
+#include "Messages.h"
+#include "Midi.h"
+#include "U_About.h"
+#include "U_Main.h"
+
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = new QApplication(argc, argv);
+    }
+    void TearDown() override
+    {
+        delete app;
+        app = nullptr;
+    }
+
+private:
+    int argc = 1;
+    char name[24] = "test_trainer_window";
+    char *argv[2] = {name, nullptr};
+    QApplication *app = nullptr;
+};
+
+const auto *const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+// Time passes only while the ringing waits; each wait first lets a person act.
+class FakeClock : public TRingClock {
+public:
+    int64_t now = 1000000;
+    std::function<void()> hook;
+    int64_t NowMicros() override { return now; }
+    void WaitUntil(int64_t Micros) override
+    {
+        QCoreApplication::processEvents();
+        if (hook) hook();
+        if (now < Micros) now = Micros;
+    }
+};
+
+std::vector<std::string> Items(QComboBox *c)
+{
+    std::vector<std::string> v;
+    for (int i = 0; i < c->count(); ++i) v.push_back(c->itemText(i).toStdString());
+    return v;
+}
+
+struct WindowFixture : ::testing::Test {
+    FakeClock clock;
+    TRecordingMidiOut out{[this] { return clock.now; }};
+    std::unique_ptr<TfrmMain> frm;
+    Messages::Catcher boxes;
+
+    void SetUp() override { frm = std::make_unique<TfrmMain>(out, clock); }
+
+    // The note-ons sent (bell notes) since the last clear.
+    int NoteOns() const
+    {
+        int n = 0;
+        for (const auto &e : out.Sent)
+            if (MidiStatus(e.Msg) == 0x90) ++n;
+        return n;
+    }
+    void ChooseBells(int index)
+    {
+        frm->cboBells->setCurrentIndex(index);
+        frm->cboBellsChange();
+    }
+    // Rings until the hook stops it; Act runs at every wait with the number of note-ons so far.
+    void RingUntil(std::function<bool(int)> Act)
+    {
+        clock.hook = [this, Act] {
+            if (Act(NoteOns())) frm->butStop->click();
+        };
+        frm->butRing->click();
+        clock.hook = nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(WindowFixture, StartsOnEightBellsRoundsNoErrorAndTheDesignSettings)
+{
+    EXPECT_EQ(frm->windowTitle(), "Tandrel");
+    EXPECT_EQ(frm->cboBells->currentText(), "8 - Major");
+    EXPECT_EQ(Items(frm->cboBells),
+              (std::vector<std::string>{"4 - Minimus", "6 - Minor", "8 - Major", "10 - Royal", "12 - Maximus"}));
+    EXPECT_EQ(frm->cboMethod->currentText(), "Rounds");
+    EXPECT_EQ(frm->cboErrorBell->currentText(), " 0 - No Error");
+    EXPECT_EQ(frm->Store.Name, "Rounds");
+    EXPECT_EQ(frm->Store.Notation, "12345678");
+    EXPECT_EQ(frm->Sound.Volume, 50);
+    EXPECT_EQ(frm->Sound.Notes[8], 67);
+    EXPECT_EQ(frm->Interval, 237);
+    EXPECT_EQ(frm->lblPcent->text(), "50%");
+    EXPECT_TRUE(frm->lblRow->text().isEmpty());
+    EXPECT_TRUE(frm->butRing->isEnabled());
+    EXPECT_FALSE(frm->butStop->isEnabled());
+    // The output opened last: all notes off twice from the tuning, then volume 50 as 63.
+    ASSERT_TRUE(frm->Sound.Opened);
+    std::vector<uint32_t> sent;
+    for (const auto &e : out.Sent) sent.push_back(e.Msg);
+    EXPECT_EQ(sent, (std::vector<uint32_t>{MidiShortMsg(0xB0, 123, 0), MidiShortMsg(0xB0, 123, 0),
+                                           MidiShortMsg(0xB0, 7, 63)}));
+    // Texts of the controls.
+    EXPECT_EQ(frm->lblCurrentRow->text(), "Current Row:");
+    EXPECT_EQ(frm->lblBells->text(), "No. of Bells:");
+    EXPECT_EQ(frm->lblMethod->text(), "Method:");
+    EXPECT_EQ(frm->lblErrorHead->text(), "Error");
+    EXPECT_EQ(frm->lblSettingsHead->text(), "Settings");
+    EXPECT_EQ(frm->butErrorPick->text(), "Pick an Error and Hide");
+    EXPECT_EQ(frm->butRing->text(), "&Ring");
+    EXPECT_EQ(frm->butStop->text(), "&Stop");
+    EXPECT_EQ(frm->butExit->text(), "E&xit");
+    EXPECT_EQ(frm->mnuFExit->text(), "E&xit");
+    EXPECT_EQ(frm->mnuHContents->text(), "&Contents...");
+    EXPECT_EQ(frm->mnuHContents->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_EQ(frm->mnuHAbout->text(), "&About Tandrel...");
+    EXPECT_EQ(frm->scbPercent->maximum(), 20);
+    EXPECT_EQ(frm->scbPercent->pageStep(), 2);
+    EXPECT_EQ(frm->trbVolume->maximum(), 8);
+    EXPECT_EQ(frm->trbTone->maximum(), 16);
+    EXPECT_EQ(frm->trbSpeed->maximum(), 16);
+}
+
+TEST_F(WindowFixture, EachStageListsRoundsItsMethodsAndItsBells)
+{
+    struct Case {
+        int index;
+        std::vector<std::string> methods;
+        std::string lastBell;
+    } cases[] = {
+        {0, {"Rounds", "Plain Hunt Singles", "Plain Hunt Minimus", "Plain Bob Minimus", "Kent TB Minimus"}, " 4 - Tenor"},
+        {1,
+         {"Rounds", "Plain Hunt Doubles", "Plain Bob Doubles", "Grandsire Doubles", "Stedman Doubles",
+          "Plain Hunt Minor", "Plain Bob Minor", "Little Bob Minor", "Cambridge S Minor"},
+         " 6 - Tenor"},
+        {4,
+         {"Rounds", "Plain Hunt Cinques", "Plain Bob Cinques", "Grandsire Cinques", "Stedman Cinques",
+          "Plain Hunt Maximus", "Plain Bob Maximus", "Little Bob Maximus", "Cambridge S Maximus"},
+         " 12 - Tenor"},
+    };
+    for (const Case &c : cases) {
+        ChooseBells(c.index);
+        EXPECT_EQ(Items(frm->cboMethod), c.methods);
+        const auto bells = Items(frm->cboErrorBell);
+        EXPECT_EQ(bells.front(), " 0 - No Error");
+        EXPECT_EQ(bells.back(), c.lastBell);
+        EXPECT_EQ(static_cast<int>(bells.size()), c.index * 2 + 4 + 1);
+        EXPECT_EQ(frm->Sound.Bells, c.index * 2 + 4);
+    }
+    EXPECT_EQ(Items(frm->cboErrorBell)[1], " 1 - Treble");
+    EXPECT_EQ(Items(frm->cboErrorBell)[11], " 11 - Eleven");
+}
+
+TEST_F(WindowFixture, ChoosingAMethodFillsTheStore)
+{
+    ChooseBells(3); // 10 bells
+    frm->cboMethod->setCurrentIndex(3);
+    frm->cboMethodChange();
+    EXPECT_EQ(frm->Store.Name, "Grandsire Caters");
+    EXPECT_EQ(frm->Store.Bells, 10);
+    EXPECT_EQ(frm->Store.Notation, "3.1.9.1.9.1.9.1.9.1.9.1.9.1.9.1.9.1");
+    frm->cboMethod->setCurrentIndex(0);
+    frm->cboMethodChange();
+    EXPECT_EQ(frm->Store.Name, "Rounds");
+    EXPECT_EQ(frm->Store.Notation, "1234567890");
+    ChooseBells(0);
+    frm->cboMethod->setCurrentIndex(4);
+    frm->cboMethodChange();
+    EXPECT_EQ(frm->Store.Name, "Kent TB Minimus");
+}
+
+TEST_F(WindowFixture, TheIntervalAtTheSlowestMiddleAndFastestSpeedOnEachStage)
+{
+    struct Case {
+        int index, slowest, middle, fastest;
+    } cases[] = {
+        {0, 530, 335, 140}, {1, 400, 270, 140}, {2, 335, 237, 140}, {3, 296, 218, 140}, {4, 270, 205, 140},
+    };
+    for (const Case &c : cases) {
+        ChooseBells(c.index);
+        frm->trbSpeed->setValue(0);
+        EXPECT_EQ(frm->Interval, c.slowest) << c.index;
+        frm->trbSpeed->setValue(8);
+        EXPECT_EQ(frm->Interval, c.middle) << c.index;
+        frm->trbSpeed->setValue(16);
+        EXPECT_EQ(frm->Interval, c.fastest) << c.index;
+    }
+    // The interval follows the number of bells without the slider moving.
+    frm->trbSpeed->setValue(0);
+    ChooseBells(2);
+    EXPECT_EQ(frm->Interval, 335);
+}
+
+TEST_F(WindowFixture, VolumeToneAndPercentFollowTheirControls)
+{
+    const int volumes[] = {1, 12, 25, 37, 50, 62, 75, 87, 100};
+    for (int pos = 0; pos <= 8; ++pos) {
+        frm->trbVolume->setValue(pos);
+        EXPECT_EQ(frm->Sound.Volume, volumes[pos]) << pos;
+    }
+    EXPECT_EQ(out.Sent.back().Msg, MidiShortMsg(0xB0, 7, 127));
+    frm->trbTone->setValue(0);
+    EXPECT_EQ(frm->Sound.Notes[8], 60);
+    frm->trbTone->setValue(16);
+    EXPECT_EQ(frm->Sound.Notes[8], 75);
+    frm->scbPercent->setValue(3);
+    EXPECT_EQ(frm->lblPcent->text(), "15%");
+    frm->scbPercent->setValue(20);
+    EXPECT_EQ(frm->lblPcent->text(), "100%");
+}
+
+TEST_F(WindowFixture, RingingShowsTheRowsDisablesTheChoicesAndStopPutsThemBack)
+{
+    frm->cboMethod->setCurrentIndex(6); // Plain Bob Major
+    frm->cboMethodChange();
+    std::vector<QString> rows;
+    bool lockedWhileRinging = false;
+    RingUntil([&](int n) {
+        const QString shown = frm->lblRow->text();
+        if (!shown.isEmpty() && (rows.empty() || rows.back() != shown)) rows.push_back(shown);
+        lockedWhileRinging = frm->butStop->isEnabled() && !frm->butRing->isEnabled() && !frm->butExit->isEnabled() &&
+                             !frm->cboBells->isEnabled() && !frm->cboMethod->isEnabled() &&
+                             !frm->butErrorPick->isEnabled() && frm->focusWidget() == frm->butStop;
+        return n >= 8 * 5;
+    });
+    EXPECT_TRUE(lockedWhileRinging);
+    ASSERT_GE(rows.size(), 4u);
+    EXPECT_EQ(rows[0], "12345678");
+    EXPECT_EQ(rows[1], "21436587"); // the two rounds show the same text
+    EXPECT_EQ(rows[2], "24163857");
+    // Stopped: the row label empty, everything enabled again but Stop.
+    EXPECT_TRUE(frm->Stopped);
+    EXPECT_TRUE(frm->lblRow->text().isEmpty());
+    EXPECT_TRUE(frm->butRing->isEnabled());
+    EXPECT_TRUE(frm->butExit->isEnabled());
+    EXPECT_TRUE(frm->cboBells->isEnabled());
+    EXPECT_TRUE(frm->cboMethod->isEnabled());
+    EXPECT_TRUE(frm->butErrorPick->isEnabled());
+    EXPECT_FALSE(frm->butStop->isEnabled());
+    EXPECT_EQ(frm->focusWidget(), frm->butRing);
+    // The blow whose wait was running when Stop came is still struck; then nothing.
+    EXPECT_EQ(NoteOns(), 41);
+}
+
+TEST_F(WindowFixture, RingAgainStartsFromRounds)
+{
+    frm->cboMethod->setCurrentIndex(6);
+    frm->cboMethodChange();
+    // Stopped during the handstroke gap before the fifth row: that row is not shown.
+    RingUntil([](int n) { return n >= 8 * 4; });
+    EXPECT_TRUE(frm->lblRow->text().isEmpty());
+    out.Sent.clear();
+    const int64_t pressed = clock.now;
+    std::vector<QString> rows;
+    RingUntil([&](int n) {
+        const QString shown = frm->lblRow->text();
+        if (!shown.isEmpty() && (rows.empty() || rows.back() != shown)) rows.push_back(shown);
+        return n >= 8 * 3;
+    });
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows[0], "12345678");
+    EXPECT_EQ(rows[1], "21436587");
+    // First blow a handstroke gap and an interval after the press.
+    ASSERT_FALSE(out.Sent.empty());
+    EXPECT_EQ(out.Sent[0].Micros - pressed, 2 * 237000);
+}
+
+TEST_F(WindowFixture, WithoutSoundRingSaysSoAndDoesNothingElse)
+{
+    TRecordingMidiOut dead;
+    dead.FailOpen = true;
+    TfrmMain silent(dead, clock);
+    EXPECT_FALSE(silent.Sound.Opened);
+    silent.butRing->click();
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Unable to start sound");
+    EXPECT_TRUE(silent.butRing->isEnabled());
+    EXPECT_FALSE(silent.butStop->isEnabled());
+    EXPECT_TRUE(silent.Stopped);
+    EXPECT_TRUE(dead.Sent.empty());
+    EXPECT_TRUE(dead.SentWhileClosed.empty());
+}
+
+TEST_F(WindowFixture, ClosingWhileRingingNeitherStrikesNorCrashes)
+{
+    frm->show();
+    clock.hook = [this] {
+        if (NoteOns() == 12) frm->close();
+    };
+    frm->butRing->click();
+    clock.hook = nullptr;
+    EXPECT_TRUE(frm->Stopped);
+    EXPECT_FALSE(frm->Sound.Opened);
+    EXPECT_EQ(out.Closes, 1);
+    EXPECT_EQ(NoteOns(), 12);
+    EXPECT_TRUE(out.SentWhileClosed.empty()); // the blow whose wait was running was not struck
+    frm.reset();
+    EXPECT_EQ(out.Closes, 1);
+}
+
+TEST_F(WindowFixture, FileExitStopsTheRingingFirst)
+{
+    frm->show();
+    clock.hook = [this] {
+        if (NoteOns() == 5) frm->mnuFExit->trigger();
+    };
+    frm->butRing->click();
+    clock.hook = nullptr;
+    EXPECT_TRUE(frm->Stopped);
+    EXPECT_FALSE(frm->isVisible());
+    EXPECT_EQ(out.Closes, 1);
+    EXPECT_TRUE(out.SentWhileClosed.empty());
+}
+
+TEST_F(WindowFixture, SettingsActOnTheRunningRing)
+{
+    int toneAt = -1;
+    RingUntil([&](int n) {
+        if (n == 10 && toneAt < 0) {
+            toneAt = static_cast<int>(out.Sent.size());
+            frm->trbTone->setValue(2); // tenor 61
+            frm->trbVolume->setValue(8);
+        }
+        return n >= 24;
+    });
+    ASSERT_GE(toneAt, 0);
+    EXPECT_EQ(out.Sent[static_cast<size_t>(toneAt)].Msg, MidiShortMsg(0xB0, 123, 0));
+    EXPECT_EQ(out.Sent[static_cast<size_t>(toneAt) + 1].Msg, MidiShortMsg(0xB0, 123, 0));
+    EXPECT_EQ(out.Sent[static_cast<size_t>(toneAt) + 2].Msg, MidiShortMsg(0xB0, 7, 127));
+    // The next blows are at the new pitch: the tenor's note is now 61.
+    bool tenorAt61 = false;
+    for (size_t i = static_cast<size_t>(toneAt); i < out.Sent.size(); ++i)
+        if (out.Sent[i].Msg == MidiShortMsg(0x90, 61, 127)) tenorAt61 = true;
+    EXPECT_TRUE(tenorAt61);
+}
+
+TEST_F(WindowFixture, EnterRingsAndEscapeStopsOrExits)
+{
+    frm->show();
+    frm->activateWindow();
+    if (!QTest::qWaitForWindowActive(frm.get(), 2000)) GTEST_SKIP() << "no window activation on this platform";
+    // Enter rings (Ring is the default button); Esc acts on Stop while ringing.
+    bool escaped = false;
+    clock.hook = [&] {
+        if (NoteOns() == 3 && !escaped) {
+            escaped = true;
+            QTest::keyClick(frm.get(), Qt::Key_Escape);
+        }
+    };
+    QTest::keyClick(frm.get(), Qt::Key_Return);
+    clock.hook = nullptr;
+    EXPECT_TRUE(escaped);
+    EXPECT_TRUE(frm->Stopped);
+    EXPECT_EQ(NoteOns(), 4);
+    EXPECT_TRUE(frm->butExit->isEnabled());
+    // Idle, Esc is Exit's.
+    QTest::keyClick(frm.get(), Qt::Key_Escape);
+    EXPECT_FALSE(frm->isVisible());
+}
+
+TEST_F(WindowFixture, PickNeverChoosesNoErrorAndRevealShowsThePick)
+{
+    std::set<int> bells, kinds, strokes;
+    for (int i = 0; i < 300; ++i) {
+        frm->butErrorPick->click();
+        EXPECT_EQ(frm->butErrorPick->text(), "Reveal Error");
+        EXPECT_TRUE(frm->cboErrorBell->isHidden());
+        EXPECT_TRUE(frm->lblErrorBell->isHidden());
+        EXPECT_TRUE(frm->rgpError->isHidden());
+        EXPECT_TRUE(frm->lblError->isHidden());
+        EXPECT_TRUE(frm->rgpStroke->isHidden());
+        EXPECT_TRUE(frm->lblStroke->isHidden());
+        EXPECT_FALSE(frm->scbPercent->isHidden());
+        EXPECT_FALSE(frm->rgpRhythm->isHidden());
+        const int bell = frm->cboErrorBell->currentIndex();
+        ASSERT_GE(bell, 1);
+        ASSERT_LE(bell, 8);
+        bells.insert(bell);
+        kinds.insert(frm->rgpError->ItemIndex());
+        strokes.insert(frm->rgpStroke->ItemIndex());
+        frm->butErrorPick->click();
+        EXPECT_EQ(frm->butErrorPick->text(), "Pick an Error and Hide");
+        EXPECT_FALSE(frm->cboErrorBell->isHidden());
+        EXPECT_FALSE(frm->rgpStroke->isHidden());
+        EXPECT_EQ(frm->cboErrorBell->currentIndex(), bell); // the pick, now shown
+    }
+    EXPECT_EQ(bells.size(), 8u);
+    EXPECT_EQ(kinds, (std::set<int>{0, 1}));
+    EXPECT_EQ(strokes, (std::set<int>{0, 1, 2}));
+}
+
+TEST_F(WindowFixture, ChangingTheBellsResetsTheErrorBellEvenWhileHidden)
+{
+    frm->butErrorPick->click();
+    ASSERT_GE(frm->cboErrorBell->currentIndex(), 1);
+    ChooseBells(1);
+    EXPECT_EQ(frm->cboErrorBell->currentIndex(), 0);
+    EXPECT_TRUE(frm->cboErrorBell->isHidden());
+}
+
+TEST_F(WindowFixture, HelpOpensTandrelsOwnFileAndClosesItsWindows)
+{
+    const std::string before = ::HelpFile;
+    frm->FormActivate();
+    EXPECT_EQ(frm->HelpFile, HelpViewer::ProgramFile("Tandrel.chm"));
+    EXPECT_EQ(::HelpFile, before); // Orvane3's help state is not touched
+    frm->HelpFile = "NONE";
+    frm->mnuHContents->trigger();
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "No online help is available because \ryour system does not support HTML Help.");
+    EXPECT_TRUE(frm->FormCloseQuery());
+}
+
+TEST_F(WindowFixture, TheAboutBoxSaysWhatAndWhichVersion)
+{
+    ASSERT_NE(frm->frmAbout, nullptr);
+    EXPECT_EQ(frm->frmAbout->windowTitle(), "About Tandrel");
+    EXPECT_EQ(frm->frmAbout->lblTitle->text(), "Tandrel");
+    EXPECT_EQ(frm->frmAbout->lblVersion->text(), "Version 1.2a");
+    EXPECT_TRUE(frm->frmAbout->windowFlags() & Qt::WindowStaysOnTopHint);
+    QTimer::singleShot(0, frm->frmAbout, [this] { frm->frmAbout->butOK->click(); });
+    frm->mnuHAbout->trigger();
+    EXPECT_FALSE(frm->frmAbout->isVisible());
+}

@@ -1,0 +1,26 @@
+// Tandrel, the striking ear-trainer: one window, one thread, one running copy.
+#include <QApplication>
+#include <QFont>
+
+#include "C_Ringing.h"
+#include "MidiFluid.h"
+#include "SingleCopy.h"
+#include "U_Main.h"
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Tandrel");
+    QFont::insertSubstitution("MS Sans Serif", "Liberation Sans");
+    QApplication::setFont(QFont("MS Sans Serif", 9));
+
+    TSingleCopy guard("Tandrel");
+    if (!guard.Acquire()) return 0;
+
+    TFluidMidiOut midi; // the best GM soundfont, the default audio output
+    TEventLoopClock clock;
+    TfrmMain frmMain(midi, clock);
+    guard.SetWindow(&frmMain);
+    frmMain.show();
+    return app.exec();
+}
