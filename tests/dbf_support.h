@@ -1,0 +1,84 @@
+// Helpers for the table tests: a scratch folder, whole-file reads and writes, and a reading
+// of a .dbf straight from its bytes, apart from the table layer, to check what it wrote.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+struct TempFolder {
+    std::string Path;
+    TempFolder()
+    {
+        char tmpl[] = "/tmp/orvane-tables-XXXXXX";
+        const char *made = ::mkdtemp(tmpl);
+        Path = made ? made : "/tmp";
+    }
+    ~TempFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(Path, ec);
+    }
+    std::string operator/(const std::string &name) const { return Path + "/" + name; }
+};
+
+inline std::string ReadBytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const std::string &path, const std::string &bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// What a .dbf holds, read by the dBase IV layout alone.
+struct RawDbf {
+    bool Ok = false;
+    unsigned Version = 0, Language = 0, IndexFlag = 0;
+    uint32_t Count = 0;
+    unsigned HeaderLen = 0, RecLen = 0;
+    size_t FileSize = 0;
+    bool EndsWithMark = false;
+    std::vector<std::string> FieldNames;
+    std::vector<int> Widths;
+    std::vector<std::string> Records; // whole records, delete flag first, as stored (code page 850)
+
+    std::string Field(size_t rec, size_t field) const
+    {
+        size_t at = 1;
+        for (size_t f = 0; f < field; ++f) at += static_cast<size_t>(Widths[f]);
+        return Records[rec].substr(at, static_cast<size_t>(Widths[field]));
+    }
+    bool Deleted(size_t rec) const { return Records[rec][0] == '*'; }
+};
+
+inline RawDbf ReadRawDbf(const std::string &path)
+{
+    RawDbf d;
+    const std::string b = ReadBytes(path);
+    d.FileSize = b.size();
+    if (b.size() < 33) return d;
+    auto u8 = [&](size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(b[i])); };
+    d.Version = u8(0);
+    d.Count = u8(4) | (u8(5) << 8) | (u8(6) << 16) | (u8(7) << 24);
+    d.HeaderLen = u8(8) | (u8(9) << 8);
+    d.RecLen = u8(10) | (u8(11) << 8);
+    d.IndexFlag = u8(28);
+    d.Language = u8(29);
+    for (size_t at = 32; at + 32 <= d.HeaderLen && b[at] != 0x0D; at += 32) {
+        d.FieldNames.push_back(std::string(b.c_str() + at));
+        d.Widths.push_back(static_cast<int>(u8(at + 16)));
+    }
+    if (d.RecLen == 0 || b.size() < d.HeaderLen + static_cast<size_t>(d.Count) * d.RecLen) return d;
+    for (uint32_t r = 0; r < d.Count; ++r) d.Records.push_back(b.substr(d.HeaderLen + static_cast<size_t>(r) * d.RecLen, d.RecLen));
+    d.EndsWithMark = !b.empty() && b.back() == 0x1A;
+    d.Ok = true;
+    return d;
+}

@@ -1,0 +1,831 @@
+// The dBase table layer: order and seeks on the library tags, the WHILE scope, deleted
+// records, zap and pack, the code page, exclusive use, damaged files and the repair of a
+// torn append. Expected orders are worked out by hand from the keys.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "CodePage850.h"
+#include "DbfTable.h"
+#include "Delimited.h"
+#include "dbf_support.h"
+
+namespace {
+
+const std::vector<std::string> MethodLayout = {"bells, C, 2, 0", "name, C, 60, 0", "places, C, 98, 0", "group, C, 2, 0"};
+const std::vector<TDbfTag> MethodTagList = {
+    {"NAME", "bells + Upper(name)"},
+    {"PLACES", "bells + Upper(places)"},
+    {"GRPNAME", "bells + Upper(group + name)"},
+    {"GRPPLACES", "bells + Upper(left(group + places,98))"},
+};
+
+void OpenMethods(TDbfTable &t, const std::string &path, const std::vector<TDbfTag> &tags = MethodTagList)
+{
+    t.FieldList = MethodLayout;
+    t.Tags = tags;
+    t.SetDbfFileName(path);
+    t.SetActive(true);
+}
+
+void Add(TDbfTable &t, const std::string &bells, const std::string &name, const std::string &places = "", const std::string &group = "")
+{
+    t.ClearRecord();
+    t.SetField("bells", bells);
+    t.SetField("name", name);
+    t.SetField("places", places);
+    t.SetField("group", group);
+    t.AppendRec();
+}
+
+std::string Trimmed(const TDbfTable &t, const std::string &field)
+{
+    std::string s = t.GetField(field);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+// Record numbers in the controlling order from the current record to the end (or scope).
+std::vector<int> Walk(TDbfTable &t)
+{
+    std::vector<int> out;
+    for (int guard = 0; !t.Eof() && guard < 1000; ++guard) {
+        out.push_back(t.RecNo());
+        t.Skip(1);
+    }
+    return out;
+}
+
+std::vector<int> InOrder(TDbfTable &t, const std::string &tag)
+{
+    t.SetOrderToTag(tag);
+    t.First();
+    return Walk(t);
+}
+
+template <class F>
+TDbfErrorCode ErrorOf(F &&f)
+{
+    try {
+        f();
+    } catch (const EDbfError &e) {
+        return e.Code;
+    }
+    ADD_FAILURE() << "no table error";
+    return TDbfErrorCode::Open;
+}
+
+// A small Main library: the header and six methods, in this record order.
+class Library : public ::testing::Test {
+protected:
+    TempFolder dir;
+    TDbfTable t;
+    void SetUp() override
+    {
+        OpenMethods(t, dir / "Methods.dbf");
+        Add(t, "0", "OV_Method_Library", "built 16/12/2026");          // 1
+        Add(t, "8 ", "Plain Bob Major", "-18-18-18-18 LH12", "A");    // 2
+        Add(t, "8 ", "Plain Bob", "x18x18", "A");                     // 3
+        Add(t, "6 ", "Plain Bob Minor", "-16-16-16 LH12", "A");       // 4
+        Add(t, "8 ", "Kent Treble Bob Major", "34-34.18-12-18-12-18 LH18", "A"); // 5
+        Add(t, "10", "Plain Bob Royal", "-10-10-10-10-10 LH12", "A"); // 6
+        Add(t, "8 ", "Yorkshire Surprise Major", "-38-14-58-16-12-38-14-78 LH12", "B"); // 7
+    }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Code page
+
+TEST(CodePage850, KnownLettersMapBothWays)
+{
+    struct Case {
+        unsigned latin1, oem;
+    } cases[] = {
+        {0xE9, 0x82}, // e acute
+        {0xC7, 0x80}, // C cedilla
+        {0xFC, 0x81}, // u umlaut
+        {0xE2, 0x83}, // a circumflex
+        {0xA3, 0x9C}, // pound sign
+        {0xDF, 0xE1}, // sharp s
+        {0xFF, 0x98}, // y umlaut
+        {0xA0, 0xFF}, // no-break space
+        {'A', 'A'},
+        {' ', ' '},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(static_cast<unsigned char>(Latin1ToOem(static_cast<char>(c.latin1))), c.oem) << std::hex << c.latin1;
+        EXPECT_EQ(static_cast<unsigned char>(OemToLatin1(static_cast<char>(c.oem))), c.latin1) << std::hex << c.oem;
+    }
+}
+
+TEST(CodePage850, EveryByteComesBackUnchanged)
+{
+    std::vector<bool> seen(256, false);
+    for (int b = 0; b < 256; ++b) {
+        const auto oem = static_cast<unsigned char>(Latin1ToOem(static_cast<char>(b)));
+        EXPECT_FALSE(seen[oem]) << "two bytes map to " << int(oem);
+        seen[oem] = true;
+        EXPECT_EQ(static_cast<unsigned char>(OemToLatin1(static_cast<char>(oem))), b);
+    }
+}
+
+TEST(CodePage850, TableStoresOemAndReadsLatin1)
+{
+    TempFolder dir;
+    {
+        TDbfTable t;
+        OpenMethods(t, dir / "Methods.dbf");
+        Add(t, "6 ", "Caf\xE9 Surprise Minor", "x16", "A");
+        EXPECT_EQ(Trimmed(t, "name"), "Caf\xE9 Surprise Minor");
+        // The key is in the file's code page too: a seek in Latin-1 finds it.
+        t.SetOrderToTag("NAME");
+        EXPECT_TRUE(t.FindExact("6 CAF\xE9 SURPRISE MINOR"));
+    }
+    const RawDbf raw = ReadRawDbf(dir / "Methods.dbf");
+    ASSERT_TRUE(raw.Ok);
+    EXPECT_EQ(raw.Field(0, 1).substr(0, 4), "Caf\x82");
+
+    // A file written elsewhere with 0x82 reads as e acute.
+    std::string bytes = ReadBytes(dir / "Methods.dbf");
+    const auto at = bytes.find("Caf\x82");
+    bytes.replace(at, 4, "\x82t\x82 ");
+    WriteBytes(dir / "Methods.dbf", bytes);
+    TDbfTable t;
+    OpenMethods(t, dir / "Methods.dbf");
+    EXPECT_EQ(Trimmed(t, "name"), "\xE9t\xE9  Surprise Minor");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Order
+
+TEST(TableOrder, StagesSortAsTextWithTheHeaderFirst)
+{
+    TempFolder dir;
+    TDbfTable t;
+    OpenMethods(t, dir / "Methods.dbf");
+    const char *stages[] = {"9 ", "16", "0", "4 ", "10", "12", "8 ", "5 ", "11", "13", "6 ", "14", "7 ", "15"};
+    for (const char *s : stages) Add(t, s, "X");
+    t.SetOrderToTag("NAME");
+    t.First();
+    std::vector<std::string> seen;
+    while (!t.Eof()) {
+        seen.push_back(t.GetField("bells"));
+        t.Skip(1);
+    }
+    const std::vector<std::string> expected = {"0 ", "10", "11", "12", "13", "14", "15", "16", "4 ", "5 ", "6 ", "7 ", "8 ", "9 "};
+    EXPECT_EQ(seen, expected);
+}
+
+TEST(TableOrder, EqualKeysStayInRecordOrderThroughAReplace)
+{
+    TempFolder dir;
+    TDbfTable t;
+    OpenMethods(t, dir / "Methods.dbf");
+    Add(t, "8 ", "PLAIN BOB", "a");
+    Add(t, "6 ", "OTHER", "b");
+    Add(t, "8 ", "Plain Bob", "c");
+    Add(t, "8 ", "plain bob", "d");
+    EXPECT_EQ(InOrder(t, "NAME"), (std::vector<int>{2, 1, 3, 4}));
+    // The same when the tag is built whole, at a re-index or the next opening.
+    t.Reindex();
+    EXPECT_EQ(InOrder(t, "NAME"), (std::vector<int>{2, 1, 3, 4}));
+    t.SetActive(false);
+    t.SetActive(true);
+    EXPECT_EQ(InOrder(t, "NAME"), (std::vector<int>{2, 1, 3, 4}));
+    // Rewriting a record with the same key must not move it behind its equals.
+    t.Go(1);
+    t.SetField("places", "changed");
+    t.ReplaceRec();
+    EXPECT_EQ(InOrder(t, "NAME"), (std::vector<int>{2, 1, 3, 4}));
+    // A changed key moves the record.
+    t.Go(4);
+    t.SetField("name", "ALPHA");
+    t.ReplaceRec();
+    EXPECT_EQ(InOrder(t, "NAME"), (std::vector<int>{2, 4, 1, 3}));
+    // Without a tag the order is the file's.
+    EXPECT_EQ(InOrder(t, ""), (std::vector<int>{1, 2, 3, 4}));
+}
+
+TEST_F(Library, HeaderComesFirstInEveryTag)
+{
+    for (const auto &tag : MethodTagList) {
+        t.SetOrderToTag(tag.Name);
+        t.First();
+        EXPECT_EQ(t.RecNo(), 1) << tag.Name;
+    }
+    EXPECT_EQ(InOrder(t, "NAME"), (std::vector<int>{1, 6, 4, 5, 3, 2, 7}));
+    EXPECT_EQ(InOrder(t, "GRPNAME"), (std::vector<int>{1, 6, 4, 5, 3, 2, 7}));
+}
+
+TEST_F(Library, KeyLengthsFollowTheExpressions)
+{
+    const std::pair<const char *, int> cases[] = {{"NAME", 62}, {"PLACES", 100}, {"GRPNAME", 64}, {"GRPPLACES", 100}};
+    for (const auto &[tag, length] : cases) {
+        t.SetOrderToTag(tag);
+        EXPECT_EQ(t.KeyLength(), length) << tag;
+    }
+}
+
+TEST_F(Library, FieldsReadPaddedToTheirWidthByNameInAnyCase)
+{
+    t.Go(3);
+    EXPECT_EQ(t.GetField("name"), "Plain Bob" + std::string(51, ' '));
+    EXPECT_EQ(t.GetField("NAME"), t.GetField("Name"));
+    EXPECT_EQ(t.GetField("Bells"), "8 ");
+    EXPECT_EQ(t.RecordCount(), 7);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Seeks
+
+TEST_F(Library, SeeksOnTheNameTag)
+{
+    t.SetOrderToTag("NAME");
+    struct Case {
+        const char *kind;
+        std::string key;
+        bool found;
+        bool eof;
+        int recNo; // the record current afterwards, or whose fields the buffer holds at Eof
+    } cases[] = {
+        {"exact", "8 PLAIN BOB", true, false, 3},
+        {"exact", "8 PLAIN BOB" + std::string(30, ' '), true, false, 3},
+        {"exact", "8 PLAIN BOB MAJOR", true, false, 2},
+        {"exact", "8 PLAIN BO", false, true, 7},
+        {"exact", "8 plain bob", false, true, 7}, // callers pass upper case
+        {"prefix", "8 ", true, false, 5},
+        {"prefix", "8 PLAIN BOB", true, false, 3},
+        {"prefix", "8 PLAIN BOB M", true, false, 2},
+        {"prefix", "10", true, false, 6},
+        {"prefix", "9 ", false, true, 7},
+        {"near", "8 PLAIN", true, false, 3},
+        {"near", "8 PLAIN C", false, false, 7},
+        {"near", "7 ", false, false, 5},
+        {"near", "8 Z", false, true, 7},
+        {"near", "", true, false, 1},
+    };
+    for (const auto &c : cases) {
+        const std::string kind = c.kind;
+        const bool found = kind == "exact" ? t.FindExact(c.key) : kind == "prefix" ? t.Find(c.key) : t.FindNear(c.key);
+        EXPECT_EQ(found, c.found) << kind << " " << c.key;
+        EXPECT_EQ(t.Eof(), c.eof) << kind << " " << c.key;
+        if (!c.eof) {
+            EXPECT_EQ(t.RecNo(), c.recNo) << kind << " " << c.key;
+        } else {
+            // After a failed seek the buffer holds the last record in tag order.
+            EXPECT_EQ(Trimmed(t, "name"), "Yorkshire Surprise Major") << kind << " " << c.key;
+        }
+    }
+}
+
+TEST_F(Library, PreviousFromTheEndLandsOnTheLastRecord)
+{
+    t.SetOrderToTag("NAME");
+    EXPECT_FALSE(t.FindNear("8 Z"));
+    ASSERT_TRUE(t.Eof());
+    t.Skip(-1);
+    ASSERT_FALSE(t.Eof());
+    EXPECT_EQ(t.RecNo(), 7);
+
+    t.First();
+    while (!t.Eof()) t.Skip(1);
+    EXPECT_EQ(t.RecNo(), 8); // past the last
+    t.Skip(-1);
+    EXPECT_EQ(t.RecNo(), 7);
+    t.Skip(-1);
+    EXPECT_EQ(t.RecNo(), 2);
+
+    // Back from the first record stays there.
+    t.First();
+    t.Skip(-1);
+    EXPECT_TRUE(t.Bof());
+    EXPECT_EQ(t.RecNo(), 1);
+}
+
+TEST_F(Library, KeysAreCutToOneHundredAndLeftCutsTheGroupPlaces)
+{
+    const std::string places(98, '1');
+    Add(t, "8 ", "Long", places, "Z"); // 8
+    t.SetOrderToTag("PLACES");
+    EXPECT_TRUE(t.FindExact("8 " + places + "X")); // 101 characters: the 100 first count
+    EXPECT_EQ(t.RecNo(), 8);
+    t.SetOrderToTag("GRPPLACES");
+    EXPECT_TRUE(t.FindExact("8 Z " + places.substr(0, 96)));
+    EXPECT_EQ(t.RecNo(), 8);
+    t.SetOrderToTag("GRPNAME");
+    EXPECT_TRUE(t.Find("8 B "));
+    EXPECT_EQ(t.RecNo(), 7);
+}
+
+TEST(TableSeeks, CallsTagsKeepLetterCase)
+{
+    TempFolder dir;
+    TDbfTable c;
+    c.FieldList = {"bells, C, 2, 0", "call_ref, C, 2, 0", "name, C, 20, 0", "places, C, 20, 0", "lines, C, 10, 0"};
+    c.Tags = {{"REF", "Bells + Call_Ref"}, {"NAME", "Bells + Name"}};
+    c.SetDbfFileName(dir / "Calls.dbf");
+    c.SetActive(true);
+    const char *rows[][3] = {{"8 ", "02", "Single"}, {"8 ", "01", "Bob"}, {"0", "", "OV_Calls_Library"}};
+    for (const auto &r : rows) {
+        c.ClearRecord();
+        c.SetField("Bells", r[0]);
+        c.SetField("Call_Ref", r[1]);
+        c.SetField("Name", r[2]);
+        c.AppendRec();
+    }
+    EXPECT_EQ(InOrder(c, "REF"), (std::vector<int>{3, 2, 1}));
+    c.SetOrderToTag("NAME");
+    EXPECT_TRUE(c.FindExact("8 Bob"));
+    EXPECT_FALSE(c.FindExact("8 BOB"));
+    c.SetOrderToTag("REF");
+    EXPECT_EQ(c.KeyLength(), 4);
+    EXPECT_TRUE(c.FindExact("8 02"));
+    EXPECT_EQ(Trimmed(c, "name"), "Single");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The WHILE scope
+
+TEST_F(Library, ScopeEndsTheBlockAndStepsBackIntoIt)
+{
+    Add(t, "9 ", "Grandsire Caters", "3.1.9.1.9", "P"); // 8
+    t.SetOrderToTag("NAME");
+    ASSERT_TRUE(t.Find("8 "));
+    t.SetWhileTo(TDbfScope("Bells", "8 "));
+    EXPECT_EQ(Walk(t), (std::vector<int>{5, 3, 2, 7}));
+    t.Skip(-1);
+    EXPECT_EQ(t.RecNo(), 7);
+
+    t.SetOrderToTag("GRPNAME");
+    t.SetWhileTo({});
+    ASSERT_TRUE(t.Find("8 A "));
+    t.SetWhileTo(TDbfScope("Bells", "8 ").And("Group", "A "));
+    EXPECT_EQ(Walk(t), (std::vector<int>{5, 3, 2}));
+
+    // Removing the scope lets the walk run on to the end of the table.
+    t.SetWhileTo({});
+    ASSERT_TRUE(t.Find("8 B "));
+    EXPECT_EQ(Walk(t), (std::vector<int>{7, 8}));
+}
+
+TEST_F(Library, ScopeFalseAtTheCurrentRecordIsTheEndAtOnce)
+{
+    t.SetOrderToTag("NAME");
+    t.Go(4); // 6 bells
+    t.SetWhileTo(TDbfScope("Bells", "8 "));
+    EXPECT_TRUE(t.Eof());
+
+    // A value is data, not text of a condition: a quote inside it matches nothing.
+    t.SetWhileTo({});
+    ASSERT_TRUE(t.Find("8 "));
+    t.SetWhileTo(TDbfScope("Bells", "8\" .Or. .T."));
+    EXPECT_TRUE(t.Eof());
+
+    EXPECT_EQ(ErrorOf([&] { t.SetWhileTo(TDbfScope("Stage", "8 ")); }), TDbfErrorCode::NoField);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Deleting, replacing, zap and pack
+
+TEST_F(Library, DeletedRecordsAreCountedButHidden)
+{
+    t.Go(3);
+    t.DeleteRec();
+    EXPECT_EQ(t.RecordCount(), 7);
+    EXPECT_EQ(t.RecNo(), 3);
+    EXPECT_EQ(InOrder(t, "NAME"), (std::vector<int>{1, 6, 4, 5, 2, 7}));
+    EXPECT_FALSE(t.FindExact("8 PLAIN BOB"));
+    EXPECT_TRUE(t.Find("8 PLAIN BOB"));
+    EXPECT_EQ(t.RecNo(), 2);
+    EXPECT_EQ(ErrorOf([&] { t.Go(3); }), TDbfErrorCode::DeletedRecord);
+    EXPECT_EQ(InOrder(t, ""), (std::vector<int>{1, 2, 4, 5, 6, 7}));
+
+    // Deleted everywhere: First finds the end.
+    for (int r : {1, 2, 4, 5, 6, 7}) {
+        t.Go(r);
+        t.DeleteRec();
+    }
+    t.First();
+    EXPECT_TRUE(t.Eof());
+}
+
+TEST_F(Library, ReplaceNeedsACurrentRecord)
+{
+    t.SetOrderToTag("NAME");
+    EXPECT_FALSE(t.Find("9 "));
+    EXPECT_EQ(ErrorOf([&] { t.ReplaceRec(); }), TDbfErrorCode::NotOnRecord);
+    EXPECT_EQ(ErrorOf([&] { t.DeleteRec(); }), TDbfErrorCode::NotOnRecord);
+
+    t.Zap();
+    EXPECT_EQ(ErrorOf([&] { t.ReplaceRec(); }), TDbfErrorCode::NotOnRecord);
+}
+
+TEST_F(Library, OtherMisusesAreTableErrors)
+{
+    EXPECT_EQ(ErrorOf([&] { t.Find("8 "); }), TDbfErrorCode::NoIndex);
+    EXPECT_EQ(ErrorOf([&] { t.SetOrderToTag("NOSUCH"); }), TDbfErrorCode::NoTag);
+    EXPECT_EQ(ErrorOf([&] { t.GetField("stage"); }), TDbfErrorCode::NoField);
+    EXPECT_EQ(ErrorOf([&] { t.Go(0); }), TDbfErrorCode::BadRecNo);
+    EXPECT_EQ(ErrorOf([&] { t.Go(8); }), TDbfErrorCode::BadRecNo);
+    TDbfTable closed;
+    EXPECT_EQ(ErrorOf([&] { closed.First(); }), TDbfErrorCode::NotOpen);
+
+    try {
+        t.Go(-99);
+    } catch (const EDbfError &e) {
+        EXPECT_EQ(e.Message, "Record number out of range");
+        EXPECT_NE(e.Context.find("Go"), std::string::npos) << e.Context;
+        EXPECT_NE(e.Context.find("Methods.dbf"), std::string::npos) << e.Context;
+        EXPECT_EQ(e.HaltText(), e.Message + "\r" + e.Context);
+    }
+}
+
+TEST_F(Library, WithTheHaltOffAFailureChangesNothing)
+{
+    t.Go(5);
+    TDbfTable::SetErrorHalt(false);
+    t.Go(-99);
+    const bool found = t.Find("8 "); // no tag
+    t.SetOrderToTag("NOSUCH");
+    TDbfTable::SetErrorHalt(true);
+    EXPECT_FALSE(found);
+    EXPECT_EQ(t.RecNo(), 5);
+    EXPECT_EQ(t.OrderTag(), "");
+    EXPECT_TRUE(TDbfTable::ErrorHalt());
+}
+
+TEST_F(Library, ZapEmptiesAndTheNextAppendIsRecordOne)
+{
+    t.Zap();
+    EXPECT_EQ(t.RecordCount(), 0);
+    EXPECT_TRUE(t.Eof());
+    t.First();
+    EXPECT_TRUE(t.Eof());
+    Add(t, "8 ", "Cambridge Surprise Major", "x38x14x1258x36x14x58x16x78 LH12", "B");
+    EXPECT_EQ(t.RecNo(), 1);
+    t.SetOrderToTag("NAME");
+    EXPECT_TRUE(t.FindExact("8 CAMBRIDGE SURPRISE MAJOR"));
+    t.SetActive(false);
+    const RawDbf raw = ReadRawDbf(dir / "Methods.dbf");
+    ASSERT_TRUE(raw.Ok);
+    EXPECT_EQ(raw.Count, 1u);
+    EXPECT_TRUE(raw.EndsWithMark);
+}
+
+TEST_F(Library, PackRenumbersAndRebuildsTheTags)
+{
+    t.Go(2);
+    t.DeleteRec();
+    t.Go(4);
+    t.DeleteRec();
+    t.Pack();
+    EXPECT_EQ(t.RecordCount(), 5);
+    t.Go(2);
+    EXPECT_EQ(Trimmed(t, "name"), "Plain Bob");
+    // Old 1, 6, 5, 3, 7 in name order are now 1, 4, 3, 2, 5.
+    EXPECT_EQ(InOrder(t, "NAME"), (std::vector<int>{1, 4, 3, 2, 5}));
+    t.SetActive(false);
+    const RawDbf raw = ReadRawDbf(dir / "Methods.dbf");
+    ASSERT_TRUE(raw.Ok);
+    ASSERT_EQ(raw.Count, 5u);
+    for (size_t r = 0; r < 5; ++r) EXPECT_FALSE(raw.Deleted(r));
+    EXPECT_EQ(raw.FileSize, raw.HeaderLen + 5 * raw.RecLen + 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files: creation, letter case, index files, exclusive use
+
+TEST(TableFiles, CreatedEmptyAsDbaseIVWithCodePage850)
+{
+    TempFolder dir;
+    {
+        TDbfTable t;
+        OpenMethods(t, dir / "My_Lib.dbf");
+        EXPECT_EQ(t.RecordCount(), 0);
+        EXPECT_TRUE(t.Eof());
+    }
+    const RawDbf raw = ReadRawDbf(dir / "My_Lib.dbf");
+    ASSERT_TRUE(raw.Ok);
+    EXPECT_EQ(raw.Version, 0x03u);
+    EXPECT_EQ(raw.Language, 0x02u);
+    EXPECT_EQ(raw.IndexFlag, 0u);
+    EXPECT_EQ(raw.FieldNames, (std::vector<std::string>{"BELLS", "NAME", "PLACES", "GROUP"}));
+    EXPECT_EQ(raw.Widths, (std::vector<int>{2, 60, 98, 2}));
+    EXPECT_EQ(raw.HeaderLen, 32u + 4 * 32 + 1);
+    EXPECT_EQ(raw.RecLen, 163u);
+    EXPECT_TRUE(raw.EndsWithMark);
+    EXPECT_FALSE(std::filesystem::exists(dir / "My_Lib.mdx"));
+    // Nothing else is left in the folder (no work files).
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path), std::filesystem::directory_iterator()), 1);
+}
+
+TEST(TableFiles, BadLayoutsAreRefused)
+{
+    TempFolder dir;
+    struct Case {
+        std::vector<std::string> fields;
+        std::vector<TDbfTag> tags;
+        TDbfErrorCode code;
+    } cases[] = {
+        {{"bells, X, 2, 0"}, {}, TDbfErrorCode::BadFieldList},
+        {{"bells, C, 0, 0"}, {}, TDbfErrorCode::BadFieldList},
+        {{"a_very_long_name, C, 2, 0"}, {}, TDbfErrorCode::BadFieldList},
+        {{"bells, C, 2, 0", "BELLS, C, 4, 0"}, {}, TDbfErrorCode::BadFieldList},
+        {{}, {}, TDbfErrorCode::Create},
+        {MethodLayout, {{"X", "bells + stage"}}, TDbfErrorCode::BadTag},
+        {MethodLayout, {{"X", "Lower(name)"}}, TDbfErrorCode::BadTag},
+        {MethodLayout, {{"X", "bells + "}}, TDbfErrorCode::BadTag},
+        {MethodLayout, {{"X", "left(name)"}}, TDbfErrorCode::BadTag},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        TDbfTable t;
+        t.FieldList = c.fields;
+        t.Tags = c.tags;
+        t.SetDbfFileName(dir / ("T" + std::to_string(n++) + ".dbf"));
+        EXPECT_EQ(ErrorOf([&] { t.SetActive(true); }), c.code) << n;
+        EXPECT_FALSE(t.Active());
+    }
+}
+
+TEST(TableFiles, FoundInAnyLetterCase)
+{
+    TempFolder dir;
+    {
+        TDbfTable t;
+        OpenMethods(t, dir / "METHODS.DBF");
+        Add(t, "8 ", "Little Bob Major", "x18x14 LH12", "A");
+    }
+    TDbfTable t;
+    OpenMethods(t, dir / "Methods.dbf");
+    EXPECT_EQ(t.RecordCount(), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "Methods.dbf"));
+    EXPECT_TRUE(RemoveFileAnyCase(dir / "methods.mdx") == false);
+}
+
+TEST(TableFiles, AStaleIndexGoesWhenTheTableIsWritten)
+{
+    TempFolder dir;
+    {
+        TDbfTable t;
+        OpenMethods(t, dir / "Methods.dbf");
+        Add(t, "8 ", "Little Bob Major", "x18x14 LH12", "A");
+    }
+    std::string bytes = ReadBytes(dir / "Methods.dbf");
+    bytes[28] = 1; // another tool's production index
+    WriteBytes(dir / "Methods.dbf", bytes);
+    WriteBytes(dir / "Methods.mdx", "old index");
+    WriteBytes(dir / "METHODS.MDX", "old index");
+
+    TDbfTable t;
+    OpenMethods(t, dir / "Methods.dbf");
+    t.SetOrderToTag("NAME");
+    EXPECT_TRUE(t.FindExact("8 LITTLE BOB MAJOR"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "Methods.mdx")); // only read so far: still matches
+    Add(t, "6 ", "Plain Bob Minor", "x16x16x16 LH12", "A");
+    EXPECT_FALSE(std::filesystem::exists(dir / "Methods.mdx"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "METHODS.MDX"));
+    t.SetActive(false);
+    EXPECT_EQ(ReadRawDbf(dir / "Methods.dbf").IndexFlag, 0u);
+}
+
+TEST(TableFiles, ASecondOpeningIsRefusedHereAndElsewhere)
+{
+    TempFolder dir;
+    TDbfTable a;
+    OpenMethods(a, dir / "Calls.dbf", {});
+    TDbfTable b;
+    b.FieldList = MethodLayout;
+    b.SetDbfFileName(dir / "CALLS.DBF");
+    EXPECT_EQ(ErrorOf([&] { b.SetActive(true); }), TDbfErrorCode::InUse);
+
+    auto childOpens = [&]() {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            TDbfTable c;
+            c.FieldList = MethodLayout;
+            c.SetDbfFileName(dir / "Calls.dbf");
+            int code = 3;
+            try {
+                c.SetActive(true);
+                code = 0;
+            } catch (const EDbfError &e) {
+                code = e.Code == TDbfErrorCode::InUse ? 1 : 2;
+            }
+            ::_exit(code);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(childOpens(), 1);
+    a.Zap(); // the new file is held as firmly as the old
+    EXPECT_EQ(childOpens(), 1);
+    a.SetActive(false);
+    EXPECT_EQ(childOpens(), 0);
+    b.SetActive(true);
+    EXPECT_TRUE(b.Active());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Damaged files
+
+TEST(TableRepair, CountAndTornTailAreRepairedAtOpening)
+{
+    TempFolder dir;
+    const std::string path = dir / "Methods.dbf";
+    {
+        TDbfTable t;
+        OpenMethods(t, path);
+        for (int i = 0; i < 3; ++i) Add(t, "8 ", "M" + std::to_string(i));
+    }
+    const std::string good = ReadBytes(path);
+    const RawDbf before = ReadRawDbf(path);
+
+    struct Case {
+        const char *what;
+        std::string bytes;
+    } cases[] = {
+        {"count one short (header write lost)", [&] { std::string b = good; b[4] = 2; return b; }()},
+        {"count lost and end mark gone", [&] { std::string b = good; b[4] = 0; b.pop_back(); return b; }()},
+        {"half a record after the end mark", good + std::string(50, 'x')},
+        {"a record torn in its first byte", good.substr(0, good.size() - 1) + " "},
+    };
+    for (const auto &c : cases) {
+        WriteBytes(path, c.bytes);
+        {
+            TDbfTable t;
+            OpenMethods(t, path);
+            EXPECT_EQ(t.RecordCount(), 3) << c.what;
+            t.Go(3);
+            EXPECT_EQ(Trimmed(t, "name"), "M2") << c.what;
+        }
+        EXPECT_EQ(ReadBytes(path).size(), good.size()) << c.what;
+        const RawDbf after = ReadRawDbf(path);
+        EXPECT_EQ(after.Count, 3u) << c.what;
+        EXPECT_TRUE(after.EndsWithMark) << c.what;
+        EXPECT_EQ(after.Records, before.Records) << c.what;
+    }
+}
+
+TEST(TableRepair, DamagedFilesAreRefusedAndLeftAlone)
+{
+    TempFolder dir;
+    const std::string path = dir / "Methods.dbf";
+    {
+        TDbfTable t;
+        OpenMethods(t, path);
+        Add(t, "8 ", "Plain Bob Major", "x18x18x18x18 LH12", "A");
+    }
+    const std::string good = ReadBytes(path);
+    auto with = [&](size_t at, std::string bytes) {
+        std::string b = good;
+        b.replace(at, bytes.size(), bytes);
+        return b;
+    };
+    struct Case {
+        const char *what;
+        std::string bytes;
+        const char *detail;
+    } cases[] = {
+        {"empty file", "", "cut short"},
+        {"header cut short", good.substr(0, 20), "cut short"},
+        {"a text file", "0,OV_Method_Library,built,\r\n4,Plain Bob Minimus,x14x14 LH12,A\r\n", "not a dBase IV table"},
+        {"memo version", with(0, "\x83"), "not a dBase IV table"},
+        {"header longer than the file", with(8, "\xFF\xFF"), "header length"},
+        {"header too short for a field", with(8, std::string("\x28\x00", 2)), "header length"},
+        {"no end of the descriptors", with(160, "X"), "descriptor"},
+        {"no fields", with(32, "\x0D"), "no fields"},
+        {"field of width 0", with(32 + 16, std::string("\x00", 1)), "width 0"},
+        {"memo field", with(32 + 11, "M"), "type"},
+        {"nameless field", with(32, std::string("\x00", 1)), "no proper name"},
+        {"field named twice", with(64, std::string("BELLS\x00", 6)), "comes twice"},
+        {"record length off", with(10, std::string("\x64\x00", 2)), "record length"},
+        {"absurd count", with(4, "\xFF\xFF\xFF\x7F"), "counts"},
+        {"count one too many", with(4, "\x02"), "counts"},
+        {"record flag garbled", with(161, "X"), "record 1 is damaged"},
+    };
+    for (const auto &c : cases) {
+        WriteBytes(path, c.bytes);
+        TDbfTable t;
+        t.FieldList = MethodLayout;
+        t.Tags = MethodTagList;
+        t.SetDbfFileName(path);
+        try {
+            t.SetActive(true);
+            ADD_FAILURE() << c.what << ": opened";
+        } catch (const EDbfError &e) {
+            EXPECT_EQ(e.Code, TDbfErrorCode::Damaged) << c.what << ": " << e.Context;
+            EXPECT_NE(e.Context.find(c.detail), std::string::npos) << c.what << ": " << e.Context;
+            EXPECT_NE(e.Context.find("Open"), std::string::npos) << e.Context;
+        }
+        EXPECT_FALSE(t.Active());
+        EXPECT_EQ(ReadBytes(path), c.bytes) << c.what << ": the file was changed";
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Appending a delimited file
+
+TEST(TableDelimited, AppendsLinesCutToTheFieldsAndReportsCutOnes)
+{
+    TempFolder dir;
+    const std::string csv = dir / "import.csv";
+    WriteBytes(csv, "0,OV_Method_Library,\"built 16 Dec, 2026\",\r\n"
+                    "6,\"Caf\xE9, Surprise\",x16x16x16 LH12,a\r\n"
+                    "8," + std::string(61, 'N') + ",x18,A\r\n"
+                    "12,Plain Bob Maximus,x1Tx1T LH12,A\x1A");
+    TDbfTable t;
+    OpenMethods(t, dir / "ImpMeths.dbf");
+    const TDbfAppendResult r = t.AppendFromDelimited(csv);
+    EXPECT_TRUE(r.Opened);
+    EXPECT_EQ(r.Appended, 4);
+    EXPECT_EQ(r.CutRecNos, std::vector<int>{3});
+    EXPECT_EQ(t.RecordCount(), 4);
+    EXPECT_EQ(t.RecNo(), 4); // the last appended is current
+    t.Go(1);
+    EXPECT_EQ(Trimmed(t, "places"), "built 16 Dec, 2026");
+    t.Go(2);
+    EXPECT_EQ(t.GetField("bells"), "6 ");
+    EXPECT_EQ(Trimmed(t, "name"), "Caf\xE9, Surprise");
+    EXPECT_EQ(t.GetField("group"), "a ");
+    t.Go(3);
+    EXPECT_EQ(t.GetField("name"), std::string(60, 'N'));
+    t.Go(4);
+    EXPECT_EQ(t.GetField("bells"), "12");
+    t.SetOrderToTag("NAME");
+    EXPECT_TRUE(t.FindExact("6 CAF\xE9, SURPRISE"));
+    EXPECT_EQ(InOrder(t, "NAME"), (std::vector<int>{1, 4, 2, 3}));
+    t.SetActive(false);
+    EXPECT_EQ(ReadRawDbf(dir / "ImpMeths.dbf").Field(1, 1).substr(0, 4), "Caf\x82");
+}
+
+TEST(TableDelimited, AFileThatCannotBeReadIsReportedAndAppendsNothing)
+{
+    TempFolder dir;
+    TDbfTable t;
+    OpenMethods(t, dir / "ImpMeths.dbf");
+    Add(t, "8 ", "Kept");
+    for (const std::string &path : {dir / "missing.csv", dir.Path}) {
+        const TDbfAppendResult r = t.AppendFromDelimited(path);
+        EXPECT_FALSE(r.Opened) << path;
+        EXPECT_FALSE(r.Error.empty()) << path;
+        EXPECT_EQ(r.Appended, 0);
+        EXPECT_EQ(t.RecordCount(), 1);
+    }
+}
+
+// The delimited reader on its own, columns of width 2, 6 and 4.
+TEST(DelimitedReader, LinesQuotesEndMarksAndWidths)
+{
+    using Rows = std::vector<std::vector<std::string>>;
+    struct Case {
+        const char *what;
+        std::string data;
+        Rows records;
+        std::vector<size_t> cut;
+    } cases[] = {
+        {"plain line", "4,Bob,x\n", {{"4", "Bob", "x"}}, {}},
+        {"no end at the end", "4,Bob,x", {{"4", "Bob", "x"}}, {}},
+        {"CR LF", "a,b\r\nc,d\r\n", {{"a", "b", ""}, {"c", "d", ""}}, {}},
+        {"lone CR keeps the next byte", "a,b\rc,d", {{"a", "b", ""}, {"c", "d", ""}}, {}},
+        {"LF CR is two line ends", "a\n\rb", {{"a", "", ""}, {"b", "", ""}}, {}},
+        {"empty lines give nothing", "\n\r\n\na\n\n", {{"a", "", ""}}, {}},
+        {"a line of blanks gives blank values", "   \n", {{"", "", ""}}, {}},
+        {"Ctrl+Z at a line start ends the data", "a\n\x1A" "b\n", {{"a", "", ""}}, {}},
+        {"Ctrl+Z as the first byte", "\x1A" "a\n", {}, {}},
+        {"Ctrl+Z inside a line ends the line", "a,b\x1A" "c,d\n", {{"a", "b", ""}, {"c", "d", ""}}, {}},
+        {"quotes protect commas", "1,\"x,y\",z", {{"1", "x,y", "z"}}, {}},
+        {"blanks before a value are skipped", " \t a, \"  b\"", {{"a", "  b", ""}}, {}},
+        {"blanks after a value stay", "a ,b  ,c", {{"a ", "b  ", "c"}}, {}},
+        {"text after the closing quote joins", "1,\"ab\"cd,e", {{"1", "abcd", "e"}}, {}},
+        {"a doubled quote gives none", "\"a\"\"b\",c", {{"ab", "c", ""}}, {}},
+        {"quote inside a value", "1,ab\"c,d\"e,f", {{"1", "abc,de", "f"}}, {}},
+        {"only the first pair protects", "\"a\"x\"b,c\"", {{"ax", "c", ""}}, {{0}}},
+        {"an unclosed quote takes the rest", "1,\"a,b,c", {{"1", "a,b,c", ""}}, {}},
+        {"missing values are blank", "a", {{"a", "", ""}}, {}},
+        {"values past the last are dropped", "a,b,c,d,e", {{"a", "b", "c"}}, {}},
+        {"a wide value is cut and reported", "123,b\n1,abcdefg", {{"12", "b", ""}, {"1", "abcdef", ""}}, {0, 1}},
+        {"cut blanks are not reported", "1   ,b     \"  \"", {{"1 ", "b     ", ""}}, {}},
+        {"a line past 2048 characters", "a," + std::string(2046, ' ') + ",zz", {{"a", "", ""}}, {0}},
+        {"a line of 2048 characters", "a," + std::string(2043, ' ') + ",zz", {{"a", "", "zz"}}, {}},
+        {"Latin-1 passes untouched", "8,Caf\xE9\n", {{"8", "Caf\xE9", ""}}, {}},
+    };
+    for (const auto &c : cases) {
+        const TDelimitedRead r = ReadDelimited(c.data, {2, 6, 4});
+        EXPECT_TRUE(r.Opened);
+        EXPECT_EQ(r.Records, c.records) << c.what;
+        EXPECT_EQ(r.CutRecords, c.cut) << c.what;
+    }
+}
+
+TEST(DelimitedReader, AFileThatCannotBeOpenedIsReported)
+{
+    const TDelimitedRead r = ReadDelimitedFile("/nonexistent/import.csv", {2, 60});
+    EXPECT_FALSE(r.Opened);
+    EXPECT_FALSE(r.Error.empty());
+    EXPECT_TRUE(r.Records.empty());
+}
