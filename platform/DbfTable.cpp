@@ -736,7 +736,6 @@ void TDbfTable::RebuildIndex(Index &ix)
     ix.Keys.assign(static_cast<size_t>(FCount) * len, 0);
     for (uint32_t r = 0; r < FCount; ++r) MakeKey(ix, r, ix.Keys.data() + r * len);
     ix.Order.resize(FCount);
-    for (uint32_t r = 0; r < FCount; ++r) ix.Order[r] = r;
     ix.Pending.clear();
     // The keys compared through an 8-byte head first: most pairs differ there, which keeps
     // the sort in cache.
@@ -776,7 +775,7 @@ void TDbfTable::BuildIndexes()
     for (auto &ix : FIndexes) RebuildIndex(ix);
 }
 
-void TDbfTable::Flush(Index &ix) const
+void TDbfTable::Flush(Index &ix)
 {
     if (ix.Pending.empty()) return;
     const KeyLess less{ix.Keys.data(), static_cast<size_t>(ix.KeyLen)};

@@ -131,11 +131,16 @@ public:
     void EnableControls();
     bool ControlsDisabled() const { return FControlsOff > 0; }
 
+    // Movements skip deleted records; moving forward stops (Eof) at the first record outside
+    // the WHILE scope. Back from Eof is the last record reached in the order (or scope);
+    // back from the first record stays there with Bof.
     void First();
     void Skip(int n = 1);
     bool Eof() const { return FEof; }
     bool Bof() const { return FBof; }
+    // A physical record, 1 to RecordCount; a deleted one is an error, as it is hidden.
     void Go(int recNo);
+    // The current record's number, RecordCount + 1 at Eof.
     int RecNo() const;
     int RecordCount() const { return static_cast<int>(FCount); }
 
@@ -153,6 +158,11 @@ public:
     void SetOrderToTag(const std::string &tag);
     std::string OrderTag() const;
     int KeyLength() const;
+    // Seeks on the controlling tag (none is an error); keys past 100 characters are cut.
+    // Find: the first key that begins with Key. FindExact: Key padded with blanks must be the
+    // whole key. A failed one leaves Eof, with the buffer holding the last record in the order.
+    // FindNear: as Find, and when no key begins with Key, the first record after it (or Eof).
+    // A record found outside the WHILE scope counts as not found.
     bool Find(const std::string &key);
     bool FindExact(const std::string &key);
     bool FindNear(const std::string &key);
@@ -222,7 +232,7 @@ private:
     void RebuildIndex(Index &ix);
     void CompileTag(const TDbfTag &tag, Index &ix) const;
     void MakeKey(const Index &ix, uint32_t rec, char *out) const;
-    void Flush(Index &ix) const;
+    static void Flush(Index &ix);
     void FlushAll();
     size_t Locate(const Index &ix, uint32_t rec) const;
 
