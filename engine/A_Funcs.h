@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // Bell k, and place k, is written as the k-th character: 0 is 10, E 11, T 12, A 13 ... D 16.
@@ -78,3 +79,28 @@ void HelpCommand(const std::string &Action, const std::string &File, const std::
 // HelpFile, and MissingMsg is the message for a help file that is not there.
 void HelpCommand(const std::string &Action, const std::string &File, const std::string &Topic,
                  std::string &State, const std::string &MissingMsg);
+
+// The card system: the five method cards and the state that the main window, the dialogs and
+// the views share. The main window makes the objects at its creation and keeps them until the
+// program ends. Defined with the cards (A_Funcs_Cards.cpp, library engine_cards); HelpFile,
+// which belongs here too, is defined with the help command.
+class TBellCard;
+class TBellOptions;
+class TBellFCH;
+class TBellRolls;
+class TStatusLine;
+
+inline constexpr int MaxCards = 5;
+extern std::array<std::unique_ptr<TBellCard>, MaxCards + 1> Cards; // cards 1 to 5; entry 0 unused
+extern int CurrentCard; // 0 to 5; 0 exactly while no card is in use
+extern int SecondCard;  // 0 to 5: the card the inter-method view compares with; 0 for none
+extern std::unique_ptr<TBellOptions> DefaultOptions;
+extern std::unique_ptr<TBellFCH> BellFCH;
+extern std::unique_ptr<TBellRolls> BellRolls;
+extern bool OpenListStale; // the open dialog forgets its remembered method when set
+// The main window's status line, where the views write their progress texts (not owned).
+// Until the main window sets it the texts go nowhere.
+extern TStatusLine *StatusLine;
+// Sets the status line's text and shows it at once: no window messages are handled while a
+// view draws, so the line would otherwise not change until the drawing is over.
+void ShowStatus(const std::string &Text);

@@ -1,0 +1,64 @@
+#include "PrinterQt.h"
+
+#include <QPageLayout>
+
+TQtPrinter::TQtPrinter() : Qp(QPrinter::HighResolution), PrinterCanvas(&Qp)
+{
+    PrinterCanvas.AutoBegin = false;
+}
+
+TQtPrinter::~TQtPrinter()
+{
+    PrinterCanvas.End();
+}
+
+std::string TQtPrinter::Title() const
+{
+    return Qp.docName().toLatin1().toStdString();
+}
+
+void TQtPrinter::SetTitle(const std::string &Title)
+{
+    Qp.setDocName(QString::fromLatin1(Title.data(), static_cast<qsizetype>(Title.size())));
+}
+
+TPrinterOrientation TQtPrinter::Orientation() const
+{
+    return Qp.pageLayout().orientation() == QPageLayout::Landscape ? TPrinterOrientation::poLandscape
+                                                                   : TPrinterOrientation::poPortrait;
+}
+
+void TQtPrinter::SetOrientation(TPrinterOrientation O)
+{
+    Qp.setPageOrientation(O == TPrinterOrientation::poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+}
+
+int TQtPrinter::PageWidth() const
+{
+    return Qp.width();
+}
+
+int TQtPrinter::PageHeight() const
+{
+    return Qp.height();
+}
+
+bool TQtPrinter::BeginDoc()
+{
+    // A PDF print with no file to go into is refused here: Qt would leave the printer stuck in
+    // its printing state, and the next job could not begin.
+    if (Qp.outputFormat() == QPrinter::PdfFormat && Qp.outputFileName().isEmpty()) return false;
+    // The setup dialog may have chosen another printer since the last job.
+    PrinterCanvas.ResolutionChanged();
+    return PrinterCanvas.Begin();
+}
+
+void TQtPrinter::NewPage()
+{
+    if (PrinterCanvas.Active()) Qp.newPage();
+}
+
+bool TQtPrinter::EndDoc()
+{
+    return PrinterCanvas.End();
+}

@@ -1,0 +1,33 @@
+// The printer of the run over QPrinter, at the printer's own high resolution. The print and
+// setup dialogs work on Device(); when no printer is installed Qt prints into a PDF file, and
+// a job with no file chosen cannot begin (BeginDoc is false) rather than print nowhere.
+#pragma once
+
+#include <QPrinter>
+
+#include "CanvasPainter.h"
+#include "Printer.h"
+
+class TQtPrinter : public TPrinter {
+public:
+    TQtPrinter();
+    ~TQtPrinter() override;
+
+    QPrinter &Device() { return Qp; }
+
+    TCanvas &Canvas() override { return PrinterCanvas; }
+    std::string Title() const override;
+    void SetTitle(const std::string &Title) override;
+    TPrinterOrientation Orientation() const override;
+    void SetOrientation(TPrinterOrientation O) override;
+    int PageWidth() const override;
+    int PageHeight() const override;
+    bool BeginDoc() override;
+    void NewPage() override;
+    bool EndDoc() override;
+    bool Printing() const override { return PrinterCanvas.Active(); }
+
+private:
+    QPrinter Qp;
+    TPainterCanvas PrinterCanvas;
+};
