@@ -2,6 +2,8 @@
 
 #include <fluidsynth.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
@@ -14,12 +16,20 @@ namespace fs = std::filesystem;
 // program reports a sound that cannot start in its own words.
 void Quiet(int, const char *, void *) {}
 
+// The sound card library's own error printer, silenced the same way. It is reached through
+// the synthesiser, which loads it, so it is looked up rather than linked.
+void QuietAlsa(const char *, int, const char *, int, const char *, ...) {}
+
 void SilenceLog()
 {
     static std::once_flag once;
     std::call_once(once, [] {
         for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
             fluid_set_log_function(level, Quiet, nullptr);
+        using Handler = void (*)(const char *, int, const char *, int, const char *, ...);
+        using SetHandler = int (*)(Handler);
+        if (void *set = dlsym(RTLD_DEFAULT, "snd_lib_error_set_handler"))
+            reinterpret_cast<SetHandler>(set)(QuietAlsa);
     });
 }
 

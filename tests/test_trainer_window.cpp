@@ -446,3 +446,23 @@ TEST_F(WindowFixture, TheAboutBoxSaysWhatAndWhichVersion)
     frm->mnuHAbout->trigger();
     EXPECT_FALSE(frm->frmAbout->isVisible());
 }
+
+// For a person to look at: the window idle, ringing with the error hidden, and the about box,
+// rendered into the build folder (no pixel comparison).
+TEST_F(WindowFixture, RendersForAPersonToLookAt)
+{
+    frm->show();
+    EXPECT_TRUE(frm->grab().save("tandrel_window.png"));
+    frm->cboMethod->setCurrentIndex(6);
+    frm->cboMethodChange();
+    frm->butErrorPick->click();
+    bool saved = false;
+    RingUntil([&](int n) {
+        if (n == 20 && !saved) saved = frm->grab().save("tandrel_ringing.png");
+        return n >= 20;
+    });
+    EXPECT_TRUE(saved);
+    frm->frmAbout->show();
+    EXPECT_TRUE(frm->frmAbout->grab().save("tandrel_about.png"));
+    frm->frmAbout->hide();
+}

@@ -1,0 +1,314 @@
+// The ringing's timing, measured where the ear meets it: eight bells of Plain Bob Major at
+// 237 ms, one bell 50 % quick with Strict rhythm, rung for over 30 seconds through the real
+// ringing and the real synthesiser rendering into a WAV file at the real-time pace. Each
+// blow's onset is found in the file and set against the ideal schedule of the striking rules.
+//
+//   bench_ringing [seconds] [file.wav]
+#include <QCoreApplication>
+
+#include <fluidsynth.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "C_BellSound.h"
+#include "C_MethStore.h"
+#include "C_Ringing.h"
+#include "Midi.h"
+#include "MidiFluid.h"
+
+namespace {
+
+constexpr int Bells = 8;
+constexpr int IntervalMs = 237;
+constexpr int ErrorBell = 5;
+constexpr int ErrorPercent = 50;
+
+struct BenchControls : TRingControls {
+    int64_t stopAt = 0;
+    TRingClock *clock = nullptr;
+    int ErrorBell() override { return ::ErrorBell; }
+    int ErrorKind() override { return 0; } // quick
+    int ErrorStroke() override { return 0; } // both
+    int ErrorPercent() override { return ::ErrorPercent; }
+    int Rhythm() override { return 0; } // strict
+    int Interval() override { return IntervalMs; }
+    bool Stopped() override { return clock->NowMicros() >= stopAt; }
+    void ShowRow(const std::string &) override {}
+};
+
+struct Blow {
+    int bell;
+    int64_t due, handed;
+};
+
+double ThreadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// The blow times (ms from the press of Ring) that the striking rules give, worked out
+// directly from the rows: rounds at hand and back, then the course over and over; the
+// handstroke gap; the erring blow quick and the next blow slow by the same amount.
+std::vector<int64_t> IdealSchedule(const TMethStore &store, size_t count)
+{
+    std::vector<int64_t> t;
+    int64_t now = 0;
+    int carried = IntervalMs;
+    bool hand = true;
+    const int quick = IntervalMs * (100 - ErrorPercent) / 100;
+    const int slow = IntervalMs * (100 + ErrorPercent) / 100;
+    for (int pass = 0; t.size() < count; ++pass) {
+        const int first = pass == 0 ? 0 : 1;
+        for (int r = first; r <= (pass == 0 ? 0 : store.RowCount) && t.size() < count; ++r) {
+            for (int stroke = 0; stroke < (pass == 0 ? 2 : 1) && t.size() < count; ++stroke) {
+                if (hand) {
+                    now += carried;
+                    carried = IntervalMs;
+                }
+                Row row;
+                store.GetRow(row, r);
+                for (int p = 1; p <= Bells && t.size() < count; ++p) {
+                    int wait = carried, next = IntervalMs;
+                    if (row[p] == ErrorBell) {
+                        wait = quick;
+                        next = slow;
+                    }
+                    now += wait;
+                    t.push_back(now);
+                    carried = next;
+                }
+                hand = !hand;
+            }
+        }
+    }
+    return t;
+}
+
+// A WAV file's 16-bit samples, the channels summed.
+std::vector<float> ReadWav(const std::string &path, int &rate)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), {});
+    auto u16 = [&](size_t i) { return static_cast<uint32_t>(b[i] | (b[i + 1] << 8)); };
+    auto u32 = [&](size_t i) { return u16(i) | (u16(i + 2) << 16); };
+    std::vector<float> mono;
+    int channels = 0, bits = 0;
+    rate = 0;
+    for (size_t at = 12; at + 8 <= b.size();) {
+        const std::string id(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + 4));
+        const uint32_t size = u32(at + 4);
+        if (id == "fmt ") {
+            channels = static_cast<int>(u16(at + 10));
+            rate = static_cast<int>(u32(at + 12));
+            bits = static_cast<int>(u16(at + 22));
+        } else if (id == "data" && channels > 0 && bits == 16) {
+            const size_t frame = 2u * static_cast<size_t>(channels);
+            for (size_t p = at + 8; p + frame <= at + 8 + size && p + frame <= b.size(); p += frame) {
+                float s = 0;
+                for (int c = 0; c < channels; ++c) s += static_cast<int16_t>(u16(p + 2u * static_cast<size_t>(c)));
+                mono.push_back(s);
+            }
+        }
+        at += 8 + size + (size & 1);
+    }
+    return mono;
+}
+
+// Each bell's blow rendered alone, from its note-on, with the window's settings (volume 50,
+// tone 8): what an onset of that bell looks like in the file.
+std::vector<std::vector<float>> RenderTemplates(const TBellSound &sound, const std::string &font, double rate,
+                                                size_t length)
+{
+    std::vector<std::vector<float>> templates(Bells + 1);
+    fluid_settings_t *settings = new_fluid_settings();
+    fluid_settings_setnum(settings, "synth.sample-rate", rate);
+    fluid_settings_setint(settings, "synth.cpu-cores", 1);
+    for (int bell = 1; bell <= Bells; ++bell) {
+        fluid_synth_t *synth = new_fluid_synth(settings);
+        fluid_synth_sfload(synth, font.c_str(), 1);
+        fluid_synth_cc(synth, 0, 7, 50 * 127 / 100);
+        fluid_synth_program_change(synth, 0, 14);
+        fluid_synth_noteon(synth, 0, sound.Notes[static_cast<size_t>(bell)], 127);
+        std::vector<float> l(length), r(length);
+        fluid_synth_write_float(synth, static_cast<int>(length), l.data(), 0, 1, r.data(), 0, 1);
+        auto &t = templates[static_cast<size_t>(bell)];
+        for (size_t i = 0; i < length; ++i) t.push_back(l[i] + r[i]);
+        delete_fluid_synth(synth);
+    }
+    delete_fluid_settings(settings);
+    return templates;
+}
+
+// The sample where the template fits the file best near Around: the normalised correlation
+// of the first differences, which the onset's attack dominates over the other bells' tails.
+long FindOnset(const std::vector<float> &x, const std::vector<float> &tmpl, long around, long before, long after)
+{
+    const size_t n = tmpl.size() - 1;
+    std::vector<float> dt(n);
+    double tt = 0;
+    for (size_t i = 0; i < n; ++i) {
+        dt[i] = tmpl[i + 1] - tmpl[i];
+        tt += static_cast<double>(dt[i]) * dt[i];
+    }
+    long best = -1;
+    double bestScore = -2;
+    for (long s = around - before; s <= around + after; ++s) {
+        if (s < 1 || static_cast<size_t>(s) + n + 1 >= x.size()) continue;
+        double xy = 0, xx = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const double d = x[static_cast<size_t>(s) + i + 1] - x[static_cast<size_t>(s) + i];
+            xy += d * dt[i];
+            xx += d * d;
+        }
+        const double score = xx > 0 ? xy / std::sqrt(xx * tt) : -1;
+        if (score > bestScore) {
+            bestScore = score;
+            best = s;
+        }
+    }
+    return best;
+}
+
+double Percentile(std::vector<double> v, double q)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t i = std::min(v.size() - 1, static_cast<size_t>(std::ceil(q * static_cast<double>(v.size())) - 1));
+    return v[i];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 31.0;
+    const std::string wav =
+        argc > 2 ? argv[2] : (std::filesystem::temp_directory_path() / "bench_ringing.wav").string();
+
+    TFluidMidiOut out(TFluidOptions{"", {"file"}, wav, 40000});
+    TBellSound sound(out);
+    sound.SetBells(Bells);
+    sound.SetTone(8);
+    sound.Open();
+    if (!sound.Opened) {
+        std::printf("ringing: the synthesiser could not start (no soundfont?)\n");
+        return 1;
+    }
+    sound.SetVolume(50);
+
+    TMethStore store;
+    store.Bells = Bells;
+    store.Name = "Plain Bob Major";
+    store.Notation = "-1-1-1-1 LE2";
+    store.Build();
+
+    TEventLoopClock clock;
+    BenchControls controls;
+    controls.clock = &clock;
+    TRinging ringing(store, sound, controls, clock);
+    std::vector<Blow> blows;
+    ringing.OnBlow = [&](int bell, int64_t due, int64_t handed) { blows.push_back({bell, due, handed}); };
+
+    const int64_t start = clock.NowMicros();
+    controls.stopAt = start + static_cast<int64_t>(seconds * 1e6);
+    const double cpu0 = ThreadCpuSeconds();
+    ringing.Ring();
+    const double cpu = ThreadCpuSeconds() - cpu0;
+    const double wall = static_cast<double>(clock.NowMicros() - start) * 1e-6;
+    // The last blows are still in the synthesiser's queue: let them be rendered.
+    std::vector<int64_t> synthDue;
+    for (const Blow &b : blows) synthDue.push_back(out.SynthMicros(b.due));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const std::string font = out.SoundFontUsed();
+    const double rateSetting = out.SampleRate();
+    sound.Close();
+
+    // The schedule handed to the sound against the rules' own.
+    const auto ideal = IdealSchedule(store, blows.size());
+    // (The ringing's own start is the moment Ring began, a few microseconds after ours.)
+    int mismatches = 0;
+    const int64_t rang = blows.empty() ? start : blows[0].due - ideal[0] * 1000;
+    for (size_t i = 0; i < blows.size(); ++i)
+        if (blows[i].due - rang != ideal[i] * 1000) ++mismatches;
+
+    int rate = 0;
+    const auto x = ReadWav(wav, rate);
+    if (rate <= 0 || x.empty()) {
+        std::printf("ringing: no sound file was written\n");
+        return 1;
+    }
+    const char *tl = std::getenv("BENCH_RINGING_TEMPLATE");
+    const auto templates = RenderTemplates(sound, font, rateSetting, tl ? static_cast<size_t>(std::atoi(tl)) : 1024);
+
+    // Onsets in the file; the error of each against the ideal schedule, after the one fixed
+    // latency of the whole run (the median) is taken off.
+    std::vector<double> offsetMs, timeS;
+    int onGrid = 0, found = 0;
+    long firstSample = -1;
+    for (size_t i = 0; i < blows.size(); ++i) {
+        const long around = static_cast<long>(std::llround(static_cast<double>(synthDue[i]) * 1e-6 * rate));
+        const long s = FindOnset(x, templates[static_cast<size_t>(blows[i].bell)], around, rate / 500, rate / 100);
+        if (s < 0) continue;
+        ++found;
+        if (firstSample < 0) firstSample = s;
+        if ((s - firstSample) % 64 == 0) ++onGrid;
+        offsetMs.push_back(1000.0 * static_cast<double>(s) / rate - static_cast<double>(ideal[i]));
+        if (std::getenv("BENCH_RINGING_DETAIL"))
+            std::printf("blow %zu bell %d expected %ld found %ld (%+ld) grid %ld\n", i + 1, blows[i].bell, around, s,
+                        s - around, (s - firstSample) % 64);
+        timeS.push_back(static_cast<double>(ideal[i]) * 1e-3);
+    }
+    std::vector<double> sorted = offsetMs;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted.empty() ? 0 : sorted[sorted.size() / 2];
+    std::vector<double> err;
+    double sum = 0, maxErr = 0;
+    for (double o : offsetMs) {
+        err.push_back(std::fabs(o - median));
+        sum += err.back();
+        maxErr = std::max(maxErr, err.back());
+    }
+    // Drift: the slope of the onset errors over the run, as milliseconds over its length.
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (size_t i = 0; i < offsetMs.size(); ++i) {
+        sx += timeS[i];
+        sy += offsetMs[i];
+        sxx += timeS[i] * timeS[i];
+        sxy += timeS[i] * offsetMs[i];
+    }
+    const double n = static_cast<double>(offsetMs.size());
+    const double slope = n > 1 ? (n * sxy - sx * sy) / (n * sxx - sx * sx) : 0;
+    const double span = timeS.empty() ? 0 : timeS.back() - timeS.front();
+
+    std::vector<double> lateMs;
+    for (const Blow &b : blows)
+        lateMs.push_back(static_cast<double>(b.handed - (b.due - out.LeadMicros())) * 1e-3);
+
+    std::printf("ringing_seconds: %.1f s\n", wall);
+    std::printf("blows: %zu count\n", blows.size());
+    std::printf("schedule_mismatches: %d count\n", mismatches);
+    std::printf("onsets_found: %d count\n", found);
+    std::printf("onsets_on_audio_block_grid: %.1f %%\n", found ? 100.0 * onGrid / found : 0.0);
+    std::printf("onset_error_mean: %.3f ms\n", err.empty() ? 0.0 : sum / static_cast<double>(err.size()));
+    std::printf("onset_error_p99: %.3f ms\n", Percentile(err, 0.99));
+    std::printf("onset_error_max: %.3f ms\n", maxErr);
+    std::printf("onset_drift_over_run: %.3f ms\n", slope * span);
+    std::printf("output_latency: %.3f ms\n", median);
+    std::printf("wakeup_late_p99: %.3f ms\n", Percentile(lateMs, 0.99));
+    std::printf("wakeup_late_max: %.3f ms\n", Percentile(lateMs, 1.0));
+    std::printf("ringing_thread_cpu: %.2f %%\n", wall > 0 ? 100.0 * cpu / wall : 0.0);
+    std::printf("wav: %s\n", wav.c_str());
+    return 0;
+}
