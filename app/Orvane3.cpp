@@ -1,8 +1,48 @@
-// Orvane3's start. The method engine is in place; the main window comes next.
-#include <cstdio>
+// Orvane3's start: the title, the single-copy guard, the data module with the Library
+// folder, the main window and its dialogs, then the message loop with the window maximised.
+#include <QApplication>
 
-int main()
+#include <memory>
+
+#include "CommandGuard.h"
+#include "PrinterQt.h"
+#include "SingleCopy.h"
+#include "U_Data.h"
+#include "U_Main.h"
+
+int main(int argc, char **argv)
 {
-    std::puts("Orvane 3.3: the method engine is built; the main window is not there yet.");
-    return 0;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Orvane 3.3"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Orvane 3.3"));
+
+    // A second start brings the first copy forward and ends, before any table is touched.
+    TSingleCopy guard(QStringLiteral("Orvane 3.3"));
+    if (!guard.Acquire()) return 0;
+
+    CommandGuard::SetCloseTables([] {
+        if (frmDataMod) frmDataMod->CloseTables();
+    });
+
+    std::unique_ptr<TfrmDataMod> dataModule;
+    std::unique_ptr<TQtPrinter> printer;
+    std::unique_ptr<TfrmMain> mainWindow;
+    const bool started = CommandGuard::Run([&] {
+        dataModule = std::make_unique<TfrmDataMod>();
+        frmDataMod = dataModule.get();
+        printer = std::make_unique<TQtPrinter>();
+        SetPrinter(printer.get());
+
+        mainWindow = std::make_unique<TfrmMain>();
+        guard.SetWindow(mainWindow.get());
+        mainWindow->showMaximized();
+    });
+    if (!started) return 1;
+    const int result = QApplication::exec();
+
+    mainWindow.reset();
+    SetPrinter(nullptr);
+    if (frmDataMod) frmDataMod->CloseTables();
+    frmDataMod = nullptr;
+    return result;
 }

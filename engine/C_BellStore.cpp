@@ -184,16 +184,6 @@ std::string TNotationCore::RowText(int i) const
 // ---------------------------------------------------------------------------------------
 // The method store
 
-void TBellStore::Build()
-{
-    BuildSwaps();
-    FormatNotation();
-    GenerateRows();
-    FindGroup();
-    // The bob and single leads are chosen and read from the calls table here once that
-    // table exists.
-}
-
 void TBellStore::Reparse()
 {
     LeadLength = ParseNotation(Notation, Changes);
@@ -357,4 +347,25 @@ void TBellStore::FindGroup()
         else if (Extra.empty()) Group = SlotCodes[k].without;
         return;
     }
+}
+
+void TBellStore::BuildCallLead(const std::string &Places, const std::string &Kind)
+{
+    ChangeList &target = Kind == "BOB" ? BobChanges : SingleChanges;
+    if (LeadLength < 1) return;
+    const int H = LeadLength / 2;
+
+    // The second half of one lead, the lead end in slot H, then the first half of the next.
+    ChangeList lead;
+    for (int j = 1; j <= H; ++j) lead[static_cast<size_t>(j)] = Changes[static_cast<size_t>(LeadLength - H + j)];
+    for (int j = H + 1; j <= LeadLength; ++j) lead[static_cast<size_t>(j)] = Changes[static_cast<size_t>(j - H)];
+
+    // The call centred over the lead end; what falls outside the lead is dropped.
+    ChangeList call;
+    const int N = ParseNotation(Places, call);
+    for (int j = 1; j <= N; ++j) {
+        const int slot = H - N / 2 + j - 1;
+        if (slot >= 1 && slot <= LeadLength) lead[static_cast<size_t>(slot)] = call[static_cast<size_t>(j)];
+    }
+    for (int j = 1; j <= LeadLength; ++j) target[static_cast<size_t>(j)] = lead[static_cast<size_t>(j)];
 }

@@ -71,6 +71,14 @@ public:
     // changes: "PB" for the Plain Bob lead end, any other text for the Grandsire one.
     void ApplyLeadEnd(const std::string &Kind, std::string &Row) const;
 
+    // The bob and single: default calls chosen for the method, then read from the calls table.
+    void ChooseCalls();
+    void LoadCalls();
+    void RebuildCalls() { LoadCalls(); }
+    // Lays the call's changes centred over the lead end of the plain lead rotated by half a
+    // lead; "BOB" fills BobChanges, any other kind SingleChanges.
+    void BuildCallLead(const std::string &Places, const std::string &Kind);
+
     int GetSwap(int change, int position) const { return Swaps[static_cast<size_t>(change)][static_cast<size_t>(position)]; }
     int LeadsInCourse() const { return LeadLength > 0 ? RowCount / LeadLength : 0; }
     const std::string &GetChange(int i) const { return Changes[static_cast<size_t>(i)]; }

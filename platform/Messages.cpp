@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QAbstractButton>
+#include <QPushButton>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -17,6 +19,33 @@ Hook &CurrentHook()
     return hook;
 }
 
+using ChoiceHook = std::function<char(const Box &)>;
+ChoiceHook &CurrentChoiceHook()
+{
+    static ChoiceHook hook;
+    return hook;
+}
+
+std::vector<std::string> Captions(const std::string &Buttons)
+{
+    std::vector<std::string> out;
+    std::string word;
+    for (char c : Buttons + " ") {
+        if (c != ' ') word += c;
+        else if (!word.empty()) {
+            out.push_back(word);
+            word.clear();
+        }
+    }
+    return out;
+}
+
+char FirstLetter(const std::string &Caption)
+{
+    const char c = Caption.empty() ? ' ' : Caption[0];
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 const char *KindName(Kind K)
 {
     switch (K) {
@@ -24,6 +53,8 @@ const char *KindName(Kind K)
     case Kind::Warning: return "warning";
     case Kind::Confirmation: return "confirmation";
     case Kind::Plain: return "message";
+    case Kind::Halted: return "program halted";
+    case Kind::Choice: return "choice";
     }
     return "message";
 }
@@ -47,7 +78,7 @@ bool Show(Kind K, const std::string &Text)
     }
 
     QMessageBox box;
-    box.setWindowTitle(QGuiApplication::applicationDisplayName());
+    box.setWindowTitle(K == Kind::Halted ? QStringLiteral("Program halted.") : QGuiApplication::applicationDisplayName());
     box.setTextFormat(Qt::PlainText);
     box.setText(QString::fromLatin1(DisplayText(Text)));
     switch (K) {
@@ -55,6 +86,8 @@ bool Show(Kind K, const std::string &Text)
     case Kind::Warning: box.setIcon(QMessageBox::Warning); break;
     case Kind::Confirmation: box.setIcon(QMessageBox::Question); break;
     case Kind::Plain: box.setIcon(QMessageBox::NoIcon); break;
+    case Kind::Halted: box.setIcon(QMessageBox::Critical); break;
+    case Kind::Choice: break;
     }
     if (K == Kind::Confirmation) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
@@ -87,6 +120,34 @@ void Information(const std::string &Text) { Show(Kind::Information, Text); }
 void Warning(const std::string &Text) { Show(Kind::Warning, Text); }
 void Message(const std::string &Text) { Show(Kind::Plain, Text); }
 bool Confirm(const std::string &Text) { return Show(Kind::Confirmation, Text); }
+void Halted(const std::string &Text) { Show(Kind::Halted, Text); }
+
+char Choice(const std::string &Title, const std::string &Text, const std::string &Buttons)
+{
+    const Box asked{Kind::Choice, Text, Title, Buttons};
+    if (const ChoiceHook &hook = CurrentChoiceHook()) return hook(asked);
+    const auto captions = Captions(Buttons);
+    if (NobodyToAnswer()) {
+        std::fprintf(stderr, "A choice that nobody can answer:\n%s\n", DisplayText(Text).c_str());
+        std::fflush(stderr);
+        std::abort();
+    }
+    QMessageBox box;
+    box.setWindowTitle(QString::fromLatin1(Title));
+    box.setTextFormat(Qt::PlainText);
+    box.setText(QString::fromLatin1(DisplayText(Text)));
+    box.setIcon(QMessageBox::Question);
+    std::vector<QAbstractButton *> pressed;
+    for (const auto &caption : captions) pressed.push_back(box.addButton(QString::fromLatin1(caption), QMessageBox::AcceptRole));
+    // The only way out is a button: the window's close box and Escape do nothing.
+    box.setWindowFlag(Qt::WindowCloseButtonHint, false);
+    box.setEscapeButton(static_cast<QAbstractButton *>(nullptr));
+    for (;;) {
+        box.exec();
+        for (size_t i = 0; i < pressed.size(); ++i)
+            if (box.clickedButton() == pressed[i]) return FirstLetter(captions[i]);
+    }
+}
 
 void SetHook(Hook H) { CurrentHook() = std::move(H); }
 
@@ -103,8 +164,23 @@ Catcher::Catcher()
         answers.pop_front();
         return yes;
     });
+    CurrentChoiceHook() = [this](const Box &b) {
+        boxes.push_back(b);
+        if (choices.empty()) {
+            ++unanswered;
+            const auto captions = Captions(b.buttons);
+            return captions.empty() ? ' ' : FirstLetter(captions.back());
+        }
+        const char letter = choices.front();
+        choices.pop_front();
+        return letter;
+    };
 }
 
-Catcher::~Catcher() { SetHook(nullptr); }
+Catcher::~Catcher()
+{
+    SetHook(nullptr);
+    CurrentChoiceHook() = nullptr;
+}
 
 } // namespace Messages

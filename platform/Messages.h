@@ -15,13 +15,16 @@
 
 namespace Messages {
 
-// The four kinds the programs use: information, warning (both OK), the Yes/No confirmation,
-// and the plain message (OK, no icon).
-enum class Kind { Information, Warning, Confirmation, Plain };
+// The kinds the programs use: information, warning (both OK), the Yes/No confirmation, the
+// plain message (OK, no icon), the "Program halted." box of a table error (OK), and the
+// choice among named buttons.
+enum class Kind { Information, Warning, Confirmation, Plain, Halted, Choice };
 
 struct Box {
     Kind kind;
-    std::string text; // as the program gave it, "\r" line breaks and all
+    std::string text;    // as the program gave it, "\r" line breaks and all
+    std::string title;   // a choice's title; empty for the others
+    std::string buttons; // a choice's captions, separated by blanks
 };
 
 // Answers a box in place of the person: true means Yes. Only a confirmation reads it.
@@ -32,6 +35,12 @@ void Warning(const std::string &Text);
 void Message(const std::string &Text);
 // True when the answer is Yes.
 bool Confirm(const std::string &Text);
+// A table error that ends the program: the box titled "Program halted.".
+void Halted(const std::string &Text);
+// A question with one button per blank-separated caption of Buttons ("Main Personal Cancel");
+// the answer is the upper-cased first letter of the caption pressed. The box has no other way
+// to close.
+char Choice(const std::string &Title, const std::string &Text, const std::string &Buttons);
 
 // The text as the box shows it: every "\r" (and a "\r\n" pair) becomes one line break.
 std::string DisplayText(const std::string &Text);
@@ -50,6 +59,9 @@ public:
     Catcher &operator=(const Catcher &) = delete;
 
     void Answer(bool Yes) { answers.push_back(Yes); }
+    // The caption's first letter that the next choice answers with; a choice that finds none
+    // queued answers with its last button's and counts as unanswered.
+    void AnswerChoice(char Letter) { choices.push_back(Letter); }
     const std::vector<Box> &Boxes() const { return boxes; }
     int Unanswered() const { return unanswered; }
     void Clear() { boxes.clear(); unanswered = 0; }
@@ -57,6 +69,7 @@ public:
 private:
     std::vector<Box> boxes;
     std::deque<bool> answers;
+    std::deque<char> choices;
     int unanswered = 0;
 };
 

@@ -39,7 +39,11 @@ TEST(NotationFuzz, AnyTextOnAnyStageStaysInsideTheTables)
 
         store->Bells = bells;
         store->Notation = text;
-        store->Build();
+        // The whole build but the calls, which come from a table and a card.
+        store->BuildSwaps();
+        store->FormatNotation();
+        store->GenerateRows();
+        store->FindGroup();
         ASSERT_GE(store->LeadLength, 0);
         ASSERT_LE(store->LeadLength, 100);
         ASSERT_LE(store->RowCount, 2000);

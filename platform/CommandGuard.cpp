@@ -1,0 +1,52 @@
+#include "CommandGuard.h"
+
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include "DbfTable.h"
+#include "Messages.h"
+
+namespace CommandGuard {
+
+namespace {
+
+std::function<void()> &CloseTables()
+{
+    static std::function<void()> close;
+    return close;
+}
+
+std::function<void()> &EndProgram()
+{
+    static std::function<void()> end = [] { std::exit(EXIT_FAILURE); };
+    return end;
+}
+
+} // namespace
+
+void SetCloseTables(std::function<void()> Close) { CloseTables() = std::move(Close); }
+void SetEndProgram(std::function<void()> End) { EndProgram() = End ? std::move(End) : [] { std::exit(EXIT_FAILURE); }; }
+
+bool Run(const std::function<void()> &Command)
+{
+    try {
+        Command();
+        return true;
+    } catch (const EDbfError &e) {
+        Messages::Halted(e.HaltText());
+        // Closing may fail in its turn on a table in that state; the program ends all the same.
+        try {
+            if (CloseTables()) CloseTables()();
+        } catch (...) {
+        }
+        EndProgram()();
+    } catch (const std::exception &e) {
+        Messages::Warning(std::string("The command could not be completed:\r\r") + e.what());
+    } catch (...) {
+        Messages::Warning("The command could not be completed.");
+    }
+    return false;
+}
+
+} // namespace CommandGuard

@@ -1,0 +1,354 @@
+// Orvane3's main window: start-up, the cards a method request fills, closing, views, exit.
+// The open and edit dialogs are stood in for by dialogs that write a method, or cancel.
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QLabel>
+#include <QComboBox>
+#include <QAction>
+
+#include "C_BellCard.h"
+#include "Messages.h"
+#include "QtTestApp.h"
+#include "TempLibrary.h"
+#include "U_Main.h"
+
+ORVANE_QT_TEST_APP("test_main");
+
+namespace {
+
+// Writes a method into the current card and says OK, or cancels.
+class FakeDialog : public QDialog {
+public:
+    bool Accept = true;
+    int Bells = 8;
+    std::string Name = "Plain Bob Major";
+    std::string Notation = "x18x18x18x18 LH12";
+    int Runs = 0;
+    int exec() override
+    {
+        ++Runs;
+        if (!Accept || CurrentCard == 0) return QDialog::Rejected;
+        TBellCard &card = *Cards[CurrentCard];
+        card.Store->Bells = Bells;
+        card.Store->Name = Name;
+        card.Store->Notation = Notation;
+        card.Changed = true;
+        return QDialog::Accepted;
+    }
+};
+
+class MainWindow : public ::testing::Test {
+protected:
+    TempLibrary lib;
+    Messages::Catcher boxes;
+    std::unique_ptr<TfrmMain> main = std::make_unique<TfrmMain>();
+    FakeDialog open, edit, about;
+    int terminated = 0;
+
+    void SetUp() override
+    {
+        main->frmOpen = &open;
+        main->frmEdit = &edit;
+        main->frmAbout = &about;
+        main->Terminate = [this] { ++terminated; };
+        main->resize(1024, 700);
+    }
+
+    // The cards in tab order, left to right, as the user sees them.
+    std::vector<int> Tabs() const
+    {
+        std::vector<int> out;
+        for (int i = 0; i < main->tbsMain->count(); ++i)
+            if (main->tbsMain->isTabVisible(i)) out.push_back(main->tbsMain->widget(i)->property("Tag").toInt());
+        return out;
+    }
+    void Open(const std::string &name)
+    {
+        open.Name = name;
+        main->mnuFOpenClick();
+    }
+    int OptionRecords()
+    {
+        lib.Data->OpenTables("OPTIONS");
+        const int n = lib.Data->dbfOptions.RecordCount();
+        lib.Data->CloseTables();
+        return n;
+    }
+};
+
+} // namespace
+
+TEST_F(MainWindow, StartsWithNoCardInUse)
+{
+    EXPECT_EQ(CurrentCard, 0);
+    EXPECT_TRUE(main->tbsMain->isHidden());
+    EXPECT_TRUE(Tabs().empty());
+    EXPECT_TRUE(main->mnuFNew->isEnabled());
+    EXPECT_TRUE(main->mnuFOpen->isEnabled());
+    EXPECT_TRUE(main->mnuFExit->isEnabled());
+    EXPECT_FALSE(main->mnuFClose->isEnabled());
+    EXPECT_FALSE(main->mnuFEdit->isEnabled());
+    EXPECT_FALSE(main->cboView->isEnabled());
+    EXPECT_TRUE(main->lblEdited->isHidden());
+    EXPECT_EQ(main->windowTitle(), "Orvane");
+}
+
+TEST_F(MainWindow, FirstActivationShowsTheAboutBoxReindexesAndSetsTheCaption)
+{
+    int reindexed = 0;
+    main->Reindex = [&] { ++reindexed; };
+    main->FormActivate();
+    EXPECT_EQ(about.Runs, 1);
+    EXPECT_EQ(reindexed, 1); // the options table was empty: the first run
+    EXPECT_EQ(main->windowTitle(), "Orvane 3.3b");
+    EXPECT_EQ(main->TabWidth(), main->width() * 10 / 52);
+    EXPECT_FALSE(HelpFile.empty());
+
+    main->FormActivate(); // later activations repeat nothing
+    EXPECT_EQ(about.Runs, 1);
+    EXPECT_EQ(reindexed, 1);
+}
+
+TEST_F(MainWindow, NoReindexWhenTheOptionsAreStored)
+{
+    DefaultOptions->Save(*lib.Data);
+    int reindexed = 0;
+    main->Reindex = [&] { ++reindexed; };
+    main->FormActivate();
+    EXPECT_EQ(reindexed, 0);
+}
+
+TEST_F(MainWindow, CardsTakeTurnsAndClosingMovesToTheLeftNeighbour)
+{
+    main->FormActivate();
+    struct Step {
+        const char *action; // "open" a method, or "close" the current card
+        std::vector<int> tabs;
+        int current;
+    };
+    const Step steps[] = {
+        {"open", {1}, 1},       {"open", {1, 2}, 2},    {"open", {1, 2, 3}, 3}, {"pick 1", {1, 2, 3}, 1},
+        {"close", {2, 3}, 2},   {"open", {2, 3, 1}, 1}, {"pick 3", {2, 3, 1}, 3}, {"close", {2, 1}, 2},
+        {"close", {1}, 1},      {"close", {}, 0},
+    };
+    int n = 0;
+    for (const auto &s : steps) {
+        const std::string action = s.action;
+        if (action == "open") Open("Method " + std::to_string(++n));
+        else if (action == "close") main->mnuFCloseClick();
+        else main->tbsMain->setCurrentWidget(main->tbsCard[action.back() - '0']);
+        EXPECT_EQ(Tabs(), s.tabs) << action;
+        EXPECT_EQ(CurrentCard, s.current) << action;
+    }
+    EXPECT_TRUE(main->tbsMain->isHidden());
+    EXPECT_FALSE(main->mnuFClose->isEnabled());
+    EXPECT_EQ(boxes.Unanswered(), 0);
+}
+
+TEST_F(MainWindow, SixthMethodIsRefusedWithoutADialog)
+{
+    for (int i = 0; i < 5; ++i) Open("M" + std::to_string(i));
+    EXPECT_EQ(open.Runs, 5);
+    main->mnuFNewClick();
+    main->mnuFOpenClick();
+    EXPECT_EQ(edit.Runs, 0);
+    EXPECT_EQ(open.Runs, 5);
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "A maximum of five methods can be shown.");
+    EXPECT_EQ(boxes.Boxes()[0].kind, Messages::Kind::Information);
+}
+
+TEST_F(MainWindow, CancelledDialogLeavesTheCardsAsTheyWere)
+{
+    Open("A");
+    Open("B");
+    main->tbsMain->setCurrentWidget(main->tbsCard[1]);
+    main->mnuFCloseClick(); // card 1 free, card 2 current
+    ASSERT_EQ(CurrentCard, 2);
+    open.Accept = false;
+    main->mnuFOpenClick();
+    EXPECT_EQ(CurrentCard, 2);
+    EXPECT_EQ(Tabs(), std::vector<int>{2});
+    edit.Accept = false;
+    main->mnuFNewClick();
+    EXPECT_EQ(CurrentCard, 2);
+    EXPECT_EQ(Tabs(), std::vector<int>{2});
+    EXPECT_EQ(Cards[2]->Store->Name, "B");
+}
+
+TEST_F(MainWindow, EditedMarkFollowsNewOpenAndEdit)
+{
+    main->mnuFNewClick();
+    EXPECT_TRUE(Cards[1]->Edited);
+    EXPECT_FALSE(main->lblEdited->isHidden());
+    EXPECT_EQ(Cards[1]->Store->Name, "Plain Bob Major");
+    Open("Opened");
+    EXPECT_FALSE(Cards[2]->Edited);
+    EXPECT_TRUE(main->lblEdited->isHidden());
+    main->mnuFEditClick(); // OK without a change still marks the card
+    EXPECT_TRUE(Cards[2]->Edited);
+    EXPECT_EQ(Tabs(), (std::vector<int>{1, 2}));
+    main->tbsMain->setCurrentWidget(main->tbsCard[1]);
+    EXPECT_FALSE(main->lblEdited->isHidden());
+}
+
+TEST_F(MainWindow, NewMethodStartsOnTheDefaultStage)
+{
+    DefaultOptions->Bells = 10;
+    edit.Accept = false;
+    main->mnuFNewClick();
+    EXPECT_EQ(Cards[1]->Store->Bells, 10);
+    EXPECT_EQ(Cards[1]->Store->Name, "UNTITLED METHOD");
+    EXPECT_EQ(Cards[1]->Store->Notation, "");
+}
+
+TEST_F(MainWindow, EditWithoutACardWarns)
+{
+    main->mnuFEditClick();
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "There is no method to edit!");
+    EXPECT_EQ(boxes.Boxes()[0].kind, Messages::Kind::Warning);
+    EXPECT_EQ(edit.Runs, 0);
+}
+
+TEST_F(MainWindow, CloseAllKeepsTheRefusedCardCurrent)
+{
+    for (const char *name : {"1", "2", "3", "4"}) Open(name);
+    Cards[2]->Edited = true;
+    Cards[4]->Edited = true;
+    boxes.Answer(false); // keep card 2
+    boxes.Answer(true);  // close card 4
+    EXPECT_FALSE(main->CloseAllCards());
+    EXPECT_EQ(Tabs(), std::vector<int>{2});
+    EXPECT_EQ(CurrentCard, 2);
+    EXPECT_FALSE(main->lblEdited->isHidden());
+    EXPECT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "The Current Method has been edited.\r\rDo you still want to close it?");
+
+    boxes.Answer(true);
+    EXPECT_TRUE(main->CloseAllCards());
+    EXPECT_EQ(CurrentCard, 0);
+    EXPECT_TRUE(main->tbsMain->isHidden());
+}
+
+TEST_F(MainWindow, DisplayOptionsCopiedWithTheSizeRules)
+{
+    struct Case {
+        int bells, defaultSize, size;
+        bool showBob;
+    };
+    const Case cases[] = {{12, 0, 1, true}, {11, 0, 0, true}, {4, 2, 1, false}, {5, 2, 2, true},
+                          {4, 3, 3, false}, {16, 3, 3, true}};
+    const std::map<int, std::string> pn = {{4, "x14x14 LH12"}, {5, "5.1.5.1.5 LH125"}, {11, "3.1.E.1.E.1.E.1.E.1.E.1.E.1.E.1.E.1.E.1"},
+                                           {12, "x1Tx1Tx1Tx1Tx1Tx1T LH12"}, {16, "x1Dx1Dx1Dx1Dx1Dx1Dx1Dx1D LH12"}};
+    for (const auto &c : cases) {
+        DefaultOptions->Size = c.defaultSize;
+        DefaultOptions->ShowBob = true;
+        DefaultOptions->ShowSingle = true;
+        DefaultOptions->Treble = 2;
+        open.Bells = c.bells;
+        open.Notation = pn.at(c.bells);
+        Open("Test");
+        const TBellOptions &o = *Cards[CurrentCard]->Options;
+        EXPECT_EQ(o.Size, c.size) << c.bells << " bells, size " << c.defaultSize;
+        EXPECT_EQ(o.ShowBob, c.showBob) << c.bells;
+        EXPECT_EQ(o.ShowSingle, c.showBob) << c.bells;
+        EXPECT_EQ(o.Treble, 2);
+        EXPECT_EQ(o.LeadToShow, 0);
+        main->mnuFCloseClick();
+    }
+}
+
+TEST_F(MainWindow, TabCaptionFitsTheTab)
+{
+    main->FormActivate();
+    const QFontMetrics m(main->font());
+    auto width = [&](const std::string &t) { return m.horizontalAdvance(QString::fromStdString(t)); };
+    const std::string shortName = "Bristol";
+    EXPECT_EQ(main->FitTabCaption(shortName), shortName);
+    const std::string longName(200, 'W');
+    const std::string fitted = main->FitTabCaption(longName);
+    ASSERT_GE(fitted.size(), 3u);
+    EXPECT_EQ(fitted.substr(fitted.size() - 3), "...");
+    EXPECT_LE(width(fitted + "8"), main->TabWidth());
+    EXPECT_GT(width(longName.substr(0, fitted.size() - 2) + "...8"), main->TabWidth());
+    Open(longName);
+    EXPECT_EQ(main->tbsMain->tabText(main->tbsMain->indexOf(main->tbsCard[1])).toStdString(), fitted);
+}
+
+TEST_F(MainWindow, TabCaptionShorteningEndsOnATinyTab)
+{
+    // Before the first activation the tab has no width: the loop must still end.
+    EXPECT_EQ(main->FitTabCaption("Cambridge Surprise Major"), "...");
+}
+
+TEST_F(MainWindow, TruncatedCourseIsReportedAfterEveryDrawing)
+{
+    open.Bells = 12;
+    open.Notation = "5T.16" + std::string(98, '-');
+    Open("Long");
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text,
+              "This method has more than 2000 rows in the Plain Course.\r\rOnly the first 2000 changes are shown.");
+    EXPECT_EQ(boxes.Boxes()[0].kind, Messages::Kind::Plain);
+    main->ShowView(0);
+    EXPECT_EQ(boxes.Boxes().size(), 2u);
+}
+
+TEST_F(MainWindow, RefusedViewLeavesTheMarkOnTheViewShown)
+{
+    open.Bells = 6;
+    open.Notation = "x16x16x16 LH12";
+    Open("Plain Bob Minor");
+    main->cboView->setCurrentIndex(2);
+    main->cboViewChange();
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Composition Sheets are only available for methods with 7 or more bells.");
+    EXPECT_EQ(main->cboView->currentIndex(), 0);
+    EXPECT_TRUE(main->mnuVDiagram->isChecked());
+    EXPECT_EQ(Cards[CurrentCard]->View, 0);
+
+    main->mnuVInterMethod->trigger();
+    EXPECT_EQ(boxes.Boxes().back().text,
+              "Inter-Method Falseness Sheets are only available for methods with 7 or more bells.");
+    EXPECT_TRUE(main->mnuVDiagram->isChecked());
+}
+
+TEST_F(MainWindow, ExitWithNoCardsWritesTheOptionsAndEnds)
+{
+    DefaultOptions->Bells = 12;
+    boxes.Answer(true);
+    main->mnuFExitClick();
+    EXPECT_EQ(terminated, 1);
+    EXPECT_EQ(OptionRecords(), 24);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Exit from Orvane?");
+    TBellOptions back;
+    back.Load(*lib.Data);
+    EXPECT_EQ(back.Bells, 12);
+}
+
+TEST_F(MainWindow, ExitRefusedKeepsTheProgramAndTheOptions)
+{
+    Open("One");
+    main->mnuFNewClick();
+    ASSERT_TRUE(Cards[2]->Edited);
+    Cards[1]->Edited = true;
+    boxes.Answer(true);  // exit
+    boxes.Answer(true);  // close card 1
+    boxes.Answer(false); // keep card 2
+    main->mnuFExitClick();
+    EXPECT_EQ(terminated, 0);
+    EXPECT_EQ(OptionRecords(), 0);
+    EXPECT_EQ(Tabs(), std::vector<int>{2});
+    EXPECT_EQ(CurrentCard, 2);
+
+    boxes.Answer(false); // exit? No
+    main->mnuFExitClick();
+    EXPECT_EQ(terminated, 0);
+    EXPECT_EQ(Tabs(), std::vector<int>{2});
+    EXPECT_EQ(boxes.Unanswered(), 0);
+}
