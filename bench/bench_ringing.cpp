@@ -254,7 +254,7 @@ int main(int argc, char **argv)
 
     // Onsets in the file; the error of each against the ideal schedule, after the one fixed
     // latency of the whole run (the median) is taken off.
-    std::vector<double> offsetMs, timeS;
+    std::vector<double> offsetMs, timeS, latencyMs;
     int onGrid = 0, found = 0;
     long firstSample = -1;
     for (size_t i = 0; i < blows.size(); ++i) {
@@ -269,6 +269,7 @@ int main(int argc, char **argv)
             std::printf("blow %zu bell %d expected %ld found %ld (%+ld) grid %ld\n", i + 1, blows[i].bell, around, s,
                         s - around, (s - firstSample) % 64);
         timeS.push_back(static_cast<double>(ideal[i]) * 1e-3);
+        latencyMs.push_back(1000.0 * static_cast<double>(s) / rate - static_cast<double>(synthDue[i]) * 1e-3);
     }
     std::vector<double> sorted = offsetMs;
     std::sort(sorted.begin(), sorted.end());
@@ -305,7 +306,8 @@ int main(int argc, char **argv)
     std::printf("onset_error_p99: %.3f ms\n", Percentile(err, 0.99));
     std::printf("onset_error_max: %.3f ms\n", maxErr);
     std::printf("onset_drift_over_run: %.3f ms\n", slope * span);
-    std::printf("output_latency: %.3f ms\n", median);
+    // From a blow's intended time to its onset in the file: the synthesiser's audio block.
+    std::printf("output_latency: %.3f ms\n", Percentile(latencyMs, 0.5));
     std::printf("wakeup_late_p99: %.3f ms\n", Percentile(lateMs, 0.99));
     std::printf("wakeup_late_max: %.3f ms\n", Percentile(lateMs, 1.0));
     std::printf("ringing_thread_cpu: %.2f %%\n", wall > 0 ? 100.0 * cpu / wall : 0.0);

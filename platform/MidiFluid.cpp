@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <mutex>
 
@@ -69,6 +70,33 @@ std::string BestSoundFont()
            })->string();
 }
 
+int64_t TClockTie::Offset(int64_t Now, int64_t SynthNow, int64_t Due)
+{
+    // The synthesiser's clock is the audio output's, not ours: it runs on the sound card's
+    // crystal and advances in bursts as the output takes audio. It is tied to ours by the
+    // first timed message; after that the tie follows the output's clock by at most 50
+    // microseconds a blow (far below hearing), and is tied afresh only when the output has
+    // jumped (a stall, a restart) so far that a message handed over a lead ahead would land
+    // in audio already rendered, or far behind it.
+    const int64_t skew = SynthNow - (Now - offset);
+    if (!anchored || skew > Lead - 5000 || skew < -3 * Lead) {
+        offset = Now - SynthNow;
+        anchored = true;
+        meanSkew = 0;
+        lastDue = Due;
+        ++Anchors;
+    } else if (Due != lastDue) {
+        lastDue = Due;
+        meanSkew += (static_cast<double>(skew) - meanSkew) / 32;
+        if (std::fabs(meanSkew) > 5000) {
+            const double step = std::clamp(meanSkew, -50.0, 50.0);
+            offset -= static_cast<int64_t>(step);
+            meanSkew -= step;
+        }
+    }
+    return offset;
+}
+
 TFluidMidiOut::TFluidMidiOut(TFluidOptions Options) : options(std::move(Options)) {}
 
 TFluidMidiOut::~TFluidMidiOut() { Close(); }
@@ -126,7 +154,7 @@ bool TFluidMidiOut::Open()
         Close();
         return false;
     }
-    anchored = false;
+    tie = TClockTie{options.LeadMicros};
     return true;
 }
 
@@ -143,7 +171,7 @@ void TFluidMidiOut::Close()
     if (settings) delete_fluid_settings(settings);
     settings = nullptr;
     driverName.clear();
-    anchored = false;
+    tie = TClockTie{options.LeadMicros};
 }
 
 void TFluidMidiOut::ShortMsg(uint32_t Msg)
@@ -172,15 +200,7 @@ void TFluidMidiOut::ShortMsgAt(uint32_t Msg, int64_t DueMicros)
     const int64_t now = MonotonicMicros();
     const int64_t synthNow = static_cast<int64_t>(fluid_sequencer_get_tick(sequencer)) * 1000;
 
-    // The synthesiser's clock is the audio output's, not ours: it is tied to ours by the first
-    // timed message, and tied afresh only when the two have drifted half a lead apart (a sound
-    // card's clock, a stalled output), so that a message handed over a lead ahead never lands
-    // in audio already rendered.
-    const int64_t skew = synthNow - (now - offset);
-    if (!anchored || skew > options.LeadMicros / 2 || skew < -options.LeadMicros / 2) {
-        offset = now - synthNow;
-        anchored = true;
-    }
+    const int64_t offset = tie.Offset(now, synthNow, DueMicros);
     int64_t tick = (DueMicros - offset + 500) / 1000; // the sequencer counts milliseconds
     tick = std::max(tick, synthNow / 1000);            // one already due sounds at once
 

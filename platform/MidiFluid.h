@@ -33,6 +33,27 @@ struct TFluidOptions {
 // at the best one installed), else any soundfont in the usual folders; empty when none.
 std::string BestSoundFont();
 
+// Ties our clock to the synthesiser's (the audio output's): Offset gives clock time minus
+// synthesiser time for a message due at Due, handed over at Now when the synthesiser's clock
+// reads SynthNow (all in microseconds).
+class TClockTie {
+public:
+    explicit TClockTie(int64_t LeadMicros) : Lead(LeadMicros) {}
+    int64_t Offset(int64_t Now, int64_t SynthNow, int64_t Due);
+    int64_t Current() const { return offset; }
+
+    int64_t Lead;
+    int Anchors = 0; // how often it was tied afresh
+
+private:
+    int64_t offset = 0;
+    bool anchored = false;
+    // The output's clock against ours, smoothed over the last blows, and the blow it was
+    // last measured for.
+    double meanSkew = 0;
+    int64_t lastDue = 0;
+};
+
 class TFluidMidiOut : public TMidiOut {
 public:
     explicit TFluidMidiOut(TFluidOptions Options = {});
@@ -50,7 +71,7 @@ public:
     // Where a clock time falls on the synthesiser's sample clock, in microseconds from its
     // first sample (the first sample of a sound file it writes). Valid once a timed message
     // has been sent.
-    int64_t SynthMicros(int64_t Micros) const { return Micros - offset; }
+    int64_t SynthMicros(int64_t Micros) const { return Micros - tie.Current(); }
     double SampleRate() const { return sampleRate; }
     const std::string &SoundFontUsed() const { return soundFont; }
     const std::string &DriverUsed() const { return driverName; }
@@ -65,7 +86,5 @@ private:
     double sampleRate = 44100.0;
     std::string soundFont;
     std::string driverName;
-    // Clock time minus synthesiser time, settled by the first timed message.
-    int64_t offset = 0;
-    bool anchored = false;
+    TClockTie tie{40000};
 };

@@ -315,3 +315,60 @@ TEST(FluidOutput, ATimedBlowSoundsAtItsTimeInTheRenderedFile)
     }
     std::filesystem::remove(wav);
 }
+
+// The tie between our clock and the synthesiser's, which runs on the audio output's crystal
+// and moves in bursts: blows keep their spacing through bursts and slow drift, and the tie is
+// made afresh only when the output jumps.
+TEST(ClockTie, TheFirstMessageTiesTheClocks)
+{
+    TClockTie tie(40000);
+    EXPECT_EQ(tie.Offset(1000000, 0, 1040000), 1000000);
+    EXPECT_EQ(tie.Anchors, 1);
+    EXPECT_EQ(tie.Offset(1000100, 100, 1040000), 1000000); // the same blow's next message
+}
+
+TEST(ClockTie, BurstsOfTheOutputLeaveTheBlowsWhereTheyAre)
+{
+    TClockTie tie(40000);
+    tie.Offset(0, 0, 40000);
+    // The output takes audio in 20 ms bursts: its clock reads up to 15 ms ahead or behind.
+    for (int blow = 1; blow < 2000; ++blow) {
+        const int64_t now = blow * 237000;
+        const int64_t burst = ((blow * 7919) % 31 - 15) * 1000;
+        EXPECT_EQ(tie.Offset(now, now + burst, now + 40000), 0) << blow;
+    }
+    EXPECT_EQ(tie.Anchors, 1);
+}
+
+TEST(ClockTie, ASlowDriftIsFollowedInStepsTooSmallToHear)
+{
+    TClockTie tie(40000);
+    tie.Offset(0, 0, 40000);
+    // A sound card 150 ppm slow, for two hours of blows at 237 ms.
+    int64_t previous = tie.Current();
+    int64_t worstSkew = 0;
+    for (int64_t blow = 1; blow < 30000; ++blow) {
+        const int64_t now = blow * 237000;
+        const int64_t synth = now - now * 150 / 1000000;
+        const int64_t offset = tie.Offset(now, synth, now + 40000);
+        EXPECT_LE(std::llabs(offset - previous), 50) << blow;
+        previous = offset;
+        worstSkew = std::max<int64_t>(worstSkew, std::llabs(synth - (now - offset)));
+    }
+    EXPECT_EQ(tie.Anchors, 1);
+    EXPECT_LT(worstSkew, 10000); // kept well inside the lead
+}
+
+TEST(ClockTie, AJumpOfTheOutputTiesTheClocksAfresh)
+{
+    TClockTie tie(40000);
+    tie.Offset(0, 0, 40000);
+    tie.Offset(237000, 237000, 277000);
+    // The output restarted and its clock is now 50 ms ahead: a blow a lead ahead would land in
+    // audio already rendered.
+    EXPECT_EQ(tie.Offset(474000, 524000, 514000), 474000 - 524000);
+    EXPECT_EQ(tie.Anchors, 2);
+    // Far behind (a stall of the output) does the same.
+    EXPECT_EQ(tie.Offset(711000, 524000, 751000), 711000 - 524000);
+    EXPECT_EQ(tie.Anchors, 3);
+}
