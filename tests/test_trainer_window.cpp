@@ -466,3 +466,14 @@ TEST_F(WindowFixture, RendersForAPersonToLookAt)
     EXPECT_TRUE(frm->frmAbout->grab().save("tandrel_about.png"));
     frm->frmAbout->hide();
 }
+
+TEST_F(WindowFixture, HelpContentsShowsTandrelsHelpFileAndClosingClosesIt)
+{
+    frm->FormActivate();
+    frm->mnuHContents->trigger();
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Boxes().front().text;
+    ASSERT_EQ(HelpViewer::Windows().size(), 1u);
+    frm->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(HelpViewer::Windows().empty());
+}
