@@ -120,7 +120,6 @@ protected:
     void showEvent(QShowEvent *Event) override;
 
 private:
-    friend class TMainControls;
     void BuildWindow();
     // Enter acts on the default button (Ring), Esc on whichever cancel button is enabled.
     void EnterPressed();
