@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QMimeData>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -17,6 +19,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 #include "C_BellCard.h"
 #include "C_BellFCH.h"
 #include "C_BellRolls.h"
@@ -26,6 +30,7 @@
 #include "Hourglass.h"
 #include "Messages.h"
 #include "PictureWidget.h"
+#include "Text.h"
 #include "U_Data.h"
 
 TfrmMain *frmMain = nullptr;
@@ -96,8 +101,8 @@ void TfrmMain::BuildMenus()
     mnuFCloseAll = item(mnuFile, "Close &All Methods", &TfrmMain::mnuFCloseAllClick);
     mnuFile->addSeparator();
     mnuFEdit = item(mnuFile, "&Edit the Current Method...", &TfrmMain::mnuFEditClick);
-    mnuFSave = later(mnuFile, "&Save the Current Method...");
-    mnuFPrint = later(mnuFile, "&Print the Current Method...");
+    mnuFSave = item(mnuFile, "&Save the Current Method...", &TfrmMain::mnuFSaveClick);
+    mnuFPrint = item(mnuFile, "&Print the Current Method...", &TfrmMain::mnuFPrintClick);
     mnuFile->addSeparator();
     mnuFExit = item(mnuFile, "E&xit", &TfrmMain::mnuFExitClick);
 
@@ -117,15 +122,16 @@ void TfrmMain::BuildMenus()
     mnuVOptions = item(mnuView, "Set &Options...", &TfrmMain::mnuVOptionsClick);
 
     mnuTools = menuBar()->addMenu(QStringLiteral("&Tools"));
-    mnuTUnique = later(mnuTools, "Check the Method is &Unique");
+    connect(mnuTools, &QMenu::aboutToShow, this, [this] { Guarded([this] { mnuToolsClick(); }); });
+    mnuTUnique = item(mnuTools, "Check the Method is &Unique", &TfrmMain::mnuTUniqueClick);
     mnuTFind = later(mnuTools, "&Find Similar Methods...");
     mnuTools->addSeparator();
-    mnuTClipboard = later(mnuTools, "&Copy to the Clipboard");
-    mnuTClearClipboard = later(mnuTools, "C&lear the Clipboard");
+    mnuTClipboard = item(mnuTools, "&Copy to the Clipboard", &TfrmMain::mnuTClipboardClick);
+    mnuTClearClipboard = item(mnuTools, "C&lear the Clipboard", &TfrmMain::mnuTClearClipboardClick);
     mnuTools->addSeparator();
     mnuTImportMethods = later(mnuTools, "&Import Extra Methods...");
     mnuTImportCalls = later(mnuTools, "Import Extra Calls...");
-    mnuTReindex = later(mnuTools, "Reinde&x the Method Libraries");
+    mnuTReindex = item(mnuTools, "Reinde&x the Method Libraries", &TfrmMain::mnuTReindexClick);
 
     mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     mnuHContents = item(mnuHelp, "&Contents...", &TfrmMain::mnuHContentsClick);
@@ -293,7 +299,7 @@ void TfrmMain::FormActivate()
     frmDataMod->OpenTables("OPTIONS");
     const bool firstRun = frmDataMod->dbfOptions.RecordCount() == 0;
     frmDataMod->CloseTables();
-    if (firstRun && Reindex) Reindex();
+    if (firstRun) mnuTReindexClick();
     frmDataMod->CloseTables();
     setWindowTitle(QStringLiteral("Orvane 3.3b"));
     // The tab width is fixed once, from the maximised window: a fifth of it, less a little.
@@ -309,12 +315,12 @@ void TfrmMain::EnableCardControls(bool Active)
         CurrentCard = 0;
         MarkView(0);
     }
-    for (QAction *a : {mnuFClose, mnuFCloseAll, mnuFEdit, mnuVDiagram, mnuVStatistics, mnuVComposition,
-                       mnuVInterMethod, mnuVOptions})
+    for (QAction *a : {mnuFClose, mnuFCloseAll, mnuFEdit, mnuFSave, mnuFPrint, mnuVDiagram, mnuVStatistics,
+                       mnuVComposition, mnuVInterMethod, mnuVOptions, mnuTUnique, mnuTClipboard})
         a->setEnabled(Active);
     mnuView->menuAction()->setEnabled(Active);
     cboView->setEnabled(Active);
-    // Save, print, uniqueness, find and copy stay off until those commands are part of the program.
+    // Find Similar Methods stays off until its search is part of the program.
 }
 
 void TfrmMain::tbsMainChange()
@@ -644,6 +650,159 @@ void TfrmMain::mnuVOptionsClick()
     card.Store->RebuildCalls();
     ShowView(card.View);
     card.Changed = false;
+}
+
+// ---------------------------------------------------------------------------------------
+// The libraries
+
+std::string TfrmMain::FindInLibrary(const std::string &Kind, int *RecNo)
+{
+    const TBellStore &store = *Cards[CurrentCard]->Store;
+    TDbfTable &library = frmDataMod->dbfMethods;
+    const bool byName = Kind == "NAME";
+    // The tags hold names and places upper-cased, so the key is too: a library knows a method
+    // whatever the letter case it was typed in.
+    const std::string key = UpperCase(PadRight(NumStr(store.Bells), 2) + (byName ? store.Name : store.LibPlaces));
+    library.SetOrderToTag(byName ? "NAME" : "PLACES");
+    if (!library.FindExact(key)) return {};
+    if (RecNo) *RecNo = library.RecNo();
+    return AllTrim(library.GetField(byName ? "places" : "name"));
+}
+
+void TfrmMain::SaveToLibrary()
+{
+    const TBellStore &store = *Cards[CurrentCard]->Store;
+    if (store.LibPlaces.size() > 98) {
+        // Nothing was saved, so the card still holds unsaved work.
+        Messages::Information("The Place Notation of this Method is too long \rto store in the Method Library.");
+        return;
+    }
+    TDbfTable &library = frmDataMod->dbfMethods;
+    int nameRec = 0, placesRec = 0;
+    std::string FoundPlaces = FindInLibrary("NAME", &nameRec);
+    const std::string FoundName = FindInLibrary("PLACES", &placesRec);
+    // Blanks at the ends of a name are not part of it: the library keeps names trimmed.
+    const std::string name = AllTrim(store.Name);
+    // Names match whatever their letter case, so the name may have found this very method
+    // stored in other letters: that is the method under another name, not a second method.
+    if (!FoundName.empty() && nameRec == placesRec && FoundName != name) FoundPlaces.clear();
+
+    if (!FoundName.empty() && FoundName == name) {
+        Messages::Message("This Method is already in the Method Library");
+        SetEdited("RESET");
+    } else if (!FoundName.empty() && FoundPlaces.empty()) {
+        if (Messages::Confirm("This Method already exists as:\r\r" + FoundName + "\r\rDo you want to rename it?")) {
+            library.Go(placesRec);
+            library.SetField("name", store.Name);
+            library.ReplaceRec();
+            SetEdited("RESET");
+        }
+    } else if (FoundName.empty() && FoundPlaces.empty()) {
+        library.ClearRecord();
+        library.SetField("bells", NumStr(store.Bells));
+        library.SetField("name", store.Name);
+        library.SetField("places", store.LibPlaces);
+        library.SetField("group", store.Group);
+        library.AppendRec();
+        SetEdited("RESET");
+    } else if (FoundName.empty()) {
+        Messages::Warning("A Method already exists with the name\r\r" + store.Name +
+                          "\r\rso this Method must be renamed before saving.");
+    } else {
+        Messages::Warning("This Method already exists as:\r\r" + FoundName +
+                          "\r\rand a different method exists with the name\r\r" + store.Name +
+                          "\r\rso the Method cannot be saved.");
+        SetEdited("RESET");
+    }
+}
+
+void TfrmMain::mnuFSaveClick()
+{
+    if (CurrentCard == 0) return;
+    THourglass hourglass;
+    const char answer = Messages::Choice("Save the Current Method", "Save to which Library?", "Main Personal Cancel");
+    if (answer == 'M') frmDataMod->OpenTables("MAIN");
+    if (answer == 'P') frmDataMod->OpenTables("PERSONAL");
+    if (answer == 'M' || answer == 'P') SaveToLibrary();
+    frmDataMod->CloseTables();
+}
+
+void TfrmMain::mnuFPrintClick()
+{
+    if (CurrentCard == 0 || !frmPrint) return;
+    if (frmPrint->exec() != QDialog::Accepted) return;
+    TBellCard &card = *Cards[CurrentCard];
+    switch (card.View) {
+    case 0: card.Draw->Print(); break;
+    default: break; // the sheets print themselves once they are part of the program
+    }
+}
+
+void TfrmMain::mnuToolsClick()
+{
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    mnuTClearClipboard->setEnabled(data && !data->formats().isEmpty());
+}
+
+void TfrmMain::mnuTUniqueClick()
+{
+    if (CurrentCard == 0) return;
+    THourglass hourglass;
+    std::string MainName, PersonalName;
+    // A tidy notation too long for the library is in neither: a seek on its cut key could only
+    // find some other method.
+    if (Cards[CurrentCard]->Store->LibPlaces.size() <= 98) {
+        frmDataMod->OpenTables("MAIN");
+        MainName = FindInLibrary("PLACES");
+        frmDataMod->OpenTables("PERSONAL");
+        PersonalName = FindInLibrary("PLACES");
+    }
+    frmDataMod->CloseTables();
+    if (!MainName.empty())
+        Messages::Warning("This method exists in the Main Library as:\r\r" + MainName);
+    else if (!PersonalName.empty())
+        Messages::Information("This method is not in the Main Library and so it is probably unique.\r\rIt exists in "
+                              "your Personal Library as:\r\r" +
+                              PersonalName);
+    else
+        Messages::Information("This method is not in either Library\rand so it is probably unique.");
+}
+
+void TfrmMain::mnuTClipboardClick()
+{
+    if (CurrentCard == 0) return;
+    THourglass hourglass;
+    // A copy of what the picture shows; the card's own bitmap keeps its size.
+    QGuiApplication::clipboard()->setImage(imgCard[CurrentCard]->ShownImage());
+}
+
+void TfrmMain::mnuTClearClipboardClick()
+{
+    THourglass hourglass;
+    QGuiApplication::clipboard()->clear();
+}
+
+void TfrmMain::mnuTReindexClick()
+{
+    {
+        THourglass hourglass;
+        // Stale index files of another program are no use to us; the tags are built afresh.
+        for (const char *name : {"Methods.mdx", "My_Lib.mdx", "Find_Lib.mdx", "Calls.mdx"}) {
+            const std::string path = FindFileAnyCase(frmDataMod->Folder + name);
+            if (!path.empty()) std::remove(path.c_str());
+        }
+        frmDataMod->OpenTables("MAIN");
+        frmDataMod->dbfMethods.Pack();
+        frmDataMod->CloseTables();
+        frmDataMod->OpenTables("PERSONAL");
+        frmDataMod->dbfMethods.Pack();
+        frmDataMod->CloseTables();
+        frmDataMod->OpenTables("FIND_LIB,CALLS");
+        frmDataMod->dbfMethods.Pack();
+        frmDataMod->dbfCalls.Pack();
+        frmDataMod->CloseTables();
+    }
+    Messages::Information("Re-indexing Complete.");
 }
 
 void TfrmMain::mnuHContentsClick() { HelpCommand("SHOW", HelpFile, ""); }

@@ -59,9 +59,7 @@ public:
     QDialog *frmOptions = nullptr;
     QDialog *frmIntMeth = nullptr;
     QDialog *frmAbout = nullptr;
-    // The re-index command, run at the first start when the options table is empty; set when
-    // the library commands are part of the program.
-    std::function<void()> Reindex;
+    QDialog *frmPrint = nullptr;
     // Ends the program once the exit has been confirmed and the options written.
     std::function<void()> Terminate;
 
@@ -93,6 +91,16 @@ public:
     void mnuVCompositionClick();
     void mnuVInterMethodClick();
     void mnuVOptionsClick();
+    // The libraries, printing and the clipboard.
+    std::string FindInLibrary(const std::string &Kind, int *RecNo = nullptr);
+    void SaveToLibrary();
+    void mnuFSaveClick();
+    void mnuFPrintClick();
+    void mnuToolsClick();
+    void mnuTUniqueClick();
+    void mnuTClipboardClick();
+    void mnuTClearClipboardClick();
+    void mnuTReindexClick();
     void mnuHContentsClick();
     void mnuHWhatsNewClick();
     void mnuHTutorialClick();

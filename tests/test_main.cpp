@@ -98,27 +98,25 @@ TEST_F(MainWindow, StartsWithNoCardInUse)
 
 TEST_F(MainWindow, FirstActivationShowsTheAboutBoxReindexesAndSetsTheCaption)
 {
-    int reindexed = 0;
-    main->Reindex = [&] { ++reindexed; };
     main->FormActivate();
     EXPECT_EQ(about.Runs, 1);
-    EXPECT_EQ(reindexed, 1); // the options table was empty: the first run
+    // The options table was empty: the first run re-indexes the libraries.
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Re-indexing Complete.");
     EXPECT_EQ(main->windowTitle(), "Orvane 3.3b");
     EXPECT_EQ(main->TabWidth(), main->width() * 10 / 52);
     EXPECT_FALSE(HelpFile.empty());
 
     main->FormActivate(); // later activations repeat nothing
     EXPECT_EQ(about.Runs, 1);
-    EXPECT_EQ(reindexed, 1);
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
 }
 
 TEST_F(MainWindow, NoReindexWhenTheOptionsAreStored)
 {
     DefaultOptions->Save(*lib.Data);
-    int reindexed = 0;
-    main->Reindex = [&] { ++reindexed; };
     main->FormActivate();
-    EXPECT_EQ(reindexed, 0);
+    EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 TEST_F(MainWindow, CardsTakeTurnsAndClosingMovesToTheLeftNeighbour)

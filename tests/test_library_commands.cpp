@@ -1,0 +1,279 @@
+// The main window's library commands: save with its decisions, the uniqueness check, the
+// re-index, and the clipboard.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMenu>
+#include <QMimeData>
+
+#include <filesystem>
+#include <fstream>
+
+#include "C_BellCard.h"
+#include "Messages.h"
+#include "PictureWidget.h"
+#include "QtTestApp.h"
+#include "TempLibrary.h"
+#include "U_Main.h"
+
+ORVANE_QT_TEST_APP("test_library_commands");
+
+namespace {
+
+class MethodDialog : public QDialog {
+public:
+    int Bells = 8;
+    std::string Name, Notation;
+    int exec() override
+    {
+        TBellCard &card = *Cards[CurrentCard];
+        card.Store->Bells = Bells;
+        card.Store->Name = Name;
+        card.Store->Notation = Notation;
+        card.Changed = true;
+        return QDialog::Accepted;
+    }
+};
+
+struct Record {
+    std::string bells, name, places, group;
+};
+
+class LibraryCommands : public ::testing::Test {
+protected:
+    TempLibrary lib;
+    Messages::Catcher boxes;
+    std::unique_ptr<TfrmMain> main = std::make_unique<TfrmMain>();
+    MethodDialog edit;
+
+    void SetUp() override
+    {
+        main->frmEdit = &edit;
+        main->Terminate = [] {};
+    }
+    // A new method on a card of its own, marked edited as typed methods are.
+    void Enter(const std::string &name, const std::string &pn, int bells = 8)
+    {
+        edit.Name = name;
+        edit.Notation = pn;
+        edit.Bells = bells;
+        main->mnuFNewClick();
+        ASSERT_TRUE(Cards[CurrentCard]->Edited);
+    }
+    void Put(const char *keyword, const std::vector<Record> &records)
+    {
+        lib.Data->OpenTables(keyword);
+        for (const auto &r : records) {
+            lib.Data->dbfMethods.ClearRecord();
+            lib.Data->dbfMethods.SetField("bells", r.bells);
+            lib.Data->dbfMethods.SetField("name", r.name);
+            lib.Data->dbfMethods.SetField("places", r.places);
+            lib.Data->dbfMethods.SetField("group", r.group);
+            lib.Data->dbfMethods.AppendRec();
+        }
+        lib.Data->CloseTables();
+    }
+    std::vector<Record> All(const char *keyword)
+    {
+        std::vector<Record> out;
+        lib.Data->OpenTables(keyword);
+        TDbfTable &t = lib.Data->dbfMethods;
+        t.SetOrderToTag("");
+        for (t.First(); !t.Eof(); t.Skip())
+            out.push_back({AllTrim(t.GetField("bells")), AllTrim(t.GetField("name")), AllTrim(t.GetField("places")),
+                           AllTrim(t.GetField("group"))});
+        lib.Data->CloseTables();
+        return out;
+    }
+    void Save(char library)
+    {
+        boxes.AnswerChoice(library);
+        main->mnuFSaveClick();
+    }
+    std::string LastBox() const { return boxes.Boxes().empty() ? "" : boxes.Boxes().back().text; }
+    static std::string AllTrim(std::string s)
+    {
+        while (!s.empty() && s.back() == ' ') s.pop_back();
+        while (!s.empty() && s.front() == ' ') s.erase(s.begin());
+        return s;
+    }
+};
+
+const std::string PB = "x18x18x18x18 LH12";
+const std::string PBTidy = "-1-1-1-1 LH2";
+
+} // namespace
+
+TEST_F(LibraryCommands, NewMethodIsAppendedThenKnown)
+{
+    Enter("Plain Bob Major", PB);
+    Save('M');
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].kind, Messages::Kind::Choice);
+    EXPECT_EQ(boxes.Boxes()[0].title, "Save the Current Method");
+    EXPECT_EQ(boxes.Boxes()[0].text, "Save to which Library?");
+    EXPECT_EQ(boxes.Boxes()[0].buttons, "Main Personal Cancel");
+    const auto main1 = All("MAIN");
+    ASSERT_EQ(main1.size(), 1u);
+    EXPECT_EQ(main1[0].bells, "8");
+    EXPECT_EQ(main1[0].name, "Plain Bob Major");
+    EXPECT_EQ(main1[0].places, PBTidy);
+    EXPECT_EQ(main1[0].group, "A");
+    EXPECT_FALSE(Cards[CurrentCard]->Edited);
+
+    Save('M');
+    EXPECT_EQ(LastBox(), "This Method is already in the Method Library");
+    EXPECT_EQ(All("MAIN").size(), 1u);
+
+    // The same method goes once into each library.
+    Save('P');
+    EXPECT_EQ(All("PERSONAL").size(), 1u);
+    EXPECT_EQ(All("MAIN").size(), 1u);
+}
+
+TEST_F(LibraryCommands, TheSaveDecisions)
+{
+    struct Case {
+        const char *what;
+        std::vector<Record> stored;
+        std::string name;
+        std::vector<bool> answers;
+        std::string box;      // the last box shown
+        bool editedAfter;
+        std::vector<std::string> namesAfter; // the library's names afterwards, in record order
+    };
+    const Record other{"8", "Other", "-3-4-25-36-4-5-6-7 LH2", "B"};
+    const Case cases[] = {
+        {"stored under another name, rename Yes", {other, {"8", "Old Name", PBTidy, "A"}}, "Plain Bob Major", {true},
+         "This Method already exists as:\r\rOld Name\r\rDo you want to rename it?", false, {"Other", "Plain Bob Major"}},
+        {"stored under another name, rename No", {{"8", "Old Name", PBTidy, "A"}}, "Plain Bob Major", {false},
+         "This Method already exists as:\r\rOld Name\r\rDo you want to rename it?", true, {"Old Name"}},
+        {"name taken", {{"8", "Plain Bob Major", "-3-4-25-36-4-5-6-7 LH2", "B"}}, "Plain Bob Major", {},
+         "A Method already exists with the name\r\rPlain Bob Major\r\rso this Method must be renamed before saving.", true,
+         {"Plain Bob Major"}},
+        {"cannot be saved", {{"8", "Plain Bob Major", "-3-4-25-36-4-5-6-7 LH2", "B"}, {"8", "Old Name", PBTidy, "A"}},
+         "Plain Bob Major", {},
+         "This Method already exists as:\r\rOld Name\r\rand a different method exists with the name\r\rPlain Bob "
+         "Major\r\rso the Method cannot be saved.",
+         false, {"Plain Bob Major", "Old Name"}},
+        {"stored with another letter case", {{"8", "PLAIN BOB MAJOR", PBTidy, "A"}}, "Plain Bob Major", {true},
+         "This Method already exists as:\r\rPLAIN BOB MAJOR\r\rDo you want to rename it?", false, {"Plain Bob Major"}},
+        {"a trailing blank is no other name", {{"8", "Plain Bob Major", PBTidy, "A"}}, "Plain Bob Major ", {},
+         "This Method is already in the Method Library", false, {"Plain Bob Major"}},
+        {"another stage is another method", {{"6", "Plain Bob Major", PBTidy, "A"}}, "Plain Bob Major", {}, "Save to which Library?",
+         false, {"Plain Bob Major", "Plain Bob Major"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        lib.Data->OpenTables("MAIN");
+        lib.Data->dbfMethods.Zap();
+        lib.Data->CloseTables();
+        Put("MAIN", c.stored);
+        Enter(c.name, PB);
+        for (bool a : c.answers) boxes.Answer(a);
+        Save('M');
+        EXPECT_EQ(LastBox(), c.box);
+        EXPECT_EQ(Cards[CurrentCard]->Edited, c.editedAfter);
+        std::vector<std::string> names;
+        for (const auto &r : All("MAIN")) names.push_back(r.name);
+        EXPECT_EQ(names, c.namesAfter);
+        main->CloseAllCards();
+        boxes.Clear();
+    }
+}
+
+TEST_F(LibraryCommands, CancelTouchesNoFile)
+{
+    Enter("Plain Bob Major", PB);
+    Save('C');
+    EXPECT_TRUE(All("MAIN").empty());
+    EXPECT_FALSE(std::filesystem::exists(lib.Folder + "/My_Lib.dbf") && !All("PERSONAL").empty());
+    EXPECT_TRUE(Cards[CurrentCard]->Edited);
+}
+
+TEST_F(LibraryCommands, TidyNotationOfNinetyEightCharactersFitsAndNinetyNineDoesNot)
+{
+    // 12ths on 12 bells keeps its 2 characters in the tidy form; crosses take one each.
+    auto notation = [](int crosses) { return std::string(static_cast<size_t>(crosses), 'x') + ".1T"; };
+    Enter("Fits", notation(95), 12); // 95 crosses, "." is dropped next to a cross, "1T" gives "1T": 97
+    const std::string tidy = Cards[CurrentCard]->Store->LibPlaces;
+    ASSERT_LE(tidy.size(), 98u);
+    Save('M');
+    EXPECT_EQ(All("MAIN").size(), 1u);
+
+    Enter("Too long", std::string(99, 'x'), 12);
+    ASSERT_EQ(Cards[CurrentCard]->Store->LibPlaces.size(), 99u);
+    Save('M');
+    EXPECT_EQ(LastBox(), "The Place Notation of this Method is too long \rto store in the Method Library.");
+    EXPECT_TRUE(Cards[CurrentCard]->Edited); // nothing was saved
+    EXPECT_EQ(All("MAIN").size(), 1u);
+
+    // Nor is a notation the library cannot hold "found" under a cut key.
+    main->mnuTUniqueClick();
+    EXPECT_EQ(LastBox(), "This method is not in either Library\rand so it is probably unique.");
+}
+
+TEST_F(LibraryCommands, UniquenessReportsTheMainLibraryFirst)
+{
+    Enter("Mine", PB);
+    main->mnuTUniqueClick();
+    EXPECT_EQ(LastBox(), "This method is not in either Library\rand so it is probably unique.");
+    Put("PERSONAL", {{"8", "Personal Bob", PBTidy, "A"}});
+    main->mnuTUniqueClick();
+    EXPECT_EQ(LastBox(), "This method is not in the Main Library and so it is probably unique.\r\rIt exists in your "
+                         "Personal Library as:\r\rPersonal Bob");
+    Put("MAIN", {{"8", "Plain Bob Major", PBTidy, "A"}});
+    main->mnuTUniqueClick();
+    EXPECT_EQ(LastBox(), "This method exists in the Main Library as:\r\rPlain Bob Major");
+    EXPECT_EQ(boxes.Boxes().back().kind, Messages::Kind::Warning);
+}
+
+TEST_F(LibraryCommands, ReindexPacksAwayDeletedRecordsAndPassesOverMissingIndexFiles)
+{
+    Put("MAIN", {{"8", "A", "-1", "Z"}, {"8", "B", "-2", "Z"}, {"8", "C", "-3", "Z"}});
+    lib.Data->OpenTables("MAIN");
+    lib.Data->dbfMethods.SetOrderToTag("");
+    lib.Data->dbfMethods.Go(2);
+    lib.Data->dbfMethods.DeleteRec();
+    lib.Data->CloseTables();
+    std::ofstream(lib.Folder + "/METHODS.MDX") << "stale";
+    const auto before = std::filesystem::file_size(lib.Folder + "/Methods.dbf");
+
+    main->mnuTReindexClick();
+    EXPECT_EQ(LastBox(), "Re-indexing Complete.");
+    EXPECT_FALSE(std::filesystem::exists(lib.Folder + "/METHODS.MDX"));
+    const auto after = All("MAIN");
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0].name, "A");
+    EXPECT_EQ(after[1].name, "C");
+    EXPECT_LT(std::filesystem::file_size(lib.Folder + "/Methods.dbf"), before);
+
+    main->mnuTReindexClick(); // again, with no index file at all
+    EXPECT_EQ(LastBox(), "Re-indexing Complete.");
+    EXPECT_EQ(All("MAIN").size(), 2u);
+}
+
+TEST_F(LibraryCommands, CopyAndClearTheClipboard)
+{
+    QGuiApplication::clipboard()->clear();
+    main->mnuToolsClick();
+    EXPECT_FALSE(main->mnuTClearClipboard->isEnabled());
+
+    Enter("Plain Bob Major", PB);
+    const QSize shown(main->imgCard[CurrentCard]->Width(), main->imgCard[CurrentCard]->Height());
+    const QSize bitmap(main->imgCard[CurrentCard]->BitmapWidth(), main->imgCard[CurrentCard]->BitmapHeight());
+    main->mnuTClipboardClick();
+    const QImage copied = QGuiApplication::clipboard()->image();
+    EXPECT_EQ(copied.size(), shown);
+    // The card keeps its own bitmap as it was.
+    EXPECT_EQ(QSize(main->imgCard[CurrentCard]->BitmapWidth(), main->imgCard[CurrentCard]->BitmapHeight()), bitmap);
+
+    main->mnuToolsClick();
+    EXPECT_TRUE(main->mnuTClearClipboard->isEnabled());
+    main->mnuTClearClipboardClick();
+    main->mnuToolsClick();
+    EXPECT_FALSE(main->mnuTClearClipboard->isEnabled());
+}
