@@ -1,6 +1,8 @@
 // Orvane3's start: the title, the single-copy guard, the data module with the Library
 // folder, the main window and its dialogs, then the message loop with the window maximised.
 #include <QApplication>
+#include <QScreen>
+#include <QTimer>
 
 #include <memory>
 
@@ -35,9 +37,15 @@ int main(int argc, char **argv)
 
         mainWindow = std::make_unique<TfrmMain>();
         guard.SetWindow(mainWindow.get());
+        // Fill the screen even where no window manager maximises the window.
+        if (QScreen *screen = QGuiApplication::primaryScreen()) mainWindow->setGeometry(screen->availableGeometry());
         mainWindow->showMaximized();
+        mainWindow->activateWindow();
     });
     if (!started) return 1;
+    // The first activation's work (help, the about box, a first run's re-index, the caption)
+    // is done once the window is up, also where nothing ever makes it the active window.
+    QTimer::singleShot(0, mainWindow.get(), [&] { CommandGuard::Run([&] { mainWindow->FormActivate(); }); });
     const int result = QApplication::exec();
 
     mainWindow.reset();
