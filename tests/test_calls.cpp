@@ -4,18 +4,10 @@
 
 #include <memory>
 
+#include "BuiltStore.h"
 #include "C_BellStore.h"
 
 namespace {
-
-std::unique_ptr<TBellStore> Built(const std::string &pn, int bells)
-{
-    auto s = std::make_unique<TBellStore>();
-    s->Bells = bells;
-    s->Notation = pn;
-    s->Build();
-    return s;
-}
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "BuiltStore.h"
 #include "C_BellFCH.h"
 #include "C_BellStore.h"
 #include "CouncilLibrary.h"
@@ -33,15 +34,6 @@ std::ostream &operator<<(std::ostream &os, const Lists &l)
     put("split in", l.SplitIn);
     put("split out", l.SplitOut);
     return os;
-}
-
-std::unique_ptr<TBellStore> Built(const std::string &pn, int bells)
-{
-    auto s = std::make_unique<TBellStore>();
-    s->Bells = bells;
-    s->Notation = pn;
-    s->Build();
-    return s;
 }
 
 // The lists as a sheet reads them: through the getters, from 1 to each count.

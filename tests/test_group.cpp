@@ -2,17 +2,14 @@
 
 #include <memory>
 
+#include "BuiltStore.h"
 #include "C_BellStore.h"
 
 namespace {
 
 std::string GroupOf(const std::string &pn, int bells)
 {
-    auto s = std::make_unique<TBellStore>();
-    s->Bells = bells;
-    s->Notation = pn;
-    s->Build();
-    return s->Group;
+    return Built(pn, bells)->Group;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // which message a ringer sees when help cannot be had, which page a help window shows, that
 // CLOSE leaves no help window behind, and that the built help files hold every page the
 // programs ask for, with no link leading nowhere.
+#include "QtTestApp.h"
 #include "A_Funcs.h"
 #include "ChmFile.h"
 #include "HelpViewer.h"
@@ -19,6 +20,8 @@
 #include <fstream>
 #include <set>
 
+ORVANE_QT_TEST_APP("test_help");
+
 namespace {
 
 const std::string NoHelpMsg = "No online help is available because \ryour system does not support HTML Help.";
@@ -30,27 +33,6 @@ const std::vector<std::string> NamedTopics = {
     "options.htm",    "similar_meths.htm", "import_methods.htm", "import_calls.htm",
 };
 
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = new QApplication(argc, argv);
-    }
-    void TearDown() override
-    {
-        delete app;
-        app = nullptr;
-    }
-
-private:
-    int argc = 1;
-    char name[16] = "test_help";
-    char *argv[2] = {name, nullptr};
-    QApplication *app = nullptr;
-};
-
-const auto *const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 std::string OrvaneChm() { return HelpViewer::ProgramFile("Orvane3.chm"); }
 std::string TandrelChm() { return HelpViewer::ProgramFile("Tandrel.chm"); }

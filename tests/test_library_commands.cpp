@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "C_BellCard.h"
+#include "FakeMethodDialog.h"
 #include "Messages.h"
 #include "PictureWidget.h"
 #include "QtTestApp.h"
@@ -23,21 +24,6 @@ ORVANE_QT_TEST_APP("test_library_commands");
 
 namespace {
 
-class MethodDialog : public QDialog {
-public:
-    int Bells = 8;
-    std::string Name, Notation;
-    int exec() override
-    {
-        TBellCard &card = *Cards[CurrentCard];
-        card.Store->Bells = Bells;
-        card.Store->Name = Name;
-        card.Store->Notation = Notation;
-        card.Changed = true;
-        return QDialog::Accepted;
-    }
-};
-
 struct Record {
     std::string bells, name, places, group;
 };
@@ -47,7 +33,7 @@ protected:
     TempLibrary lib;
     Messages::Catcher boxes;
     std::unique_ptr<TfrmMain> main = std::make_unique<TfrmMain>();
-    MethodDialog edit;
+    FakeMethodDialog edit;
 
     void SetUp() override
     {

@@ -10,6 +10,7 @@
 #include <QAction>
 
 #include "C_BellCard.h"
+#include "FakeMethodDialog.h"
 #include "Messages.h"
 #include "QtTestApp.h"
 #include "TempLibrary.h"
@@ -19,33 +20,12 @@ ORVANE_QT_TEST_APP("test_main");
 
 namespace {
 
-// Writes a method into the current card and says OK, or cancels.
-class FakeDialog : public QDialog {
-public:
-    bool Accept = true;
-    int Bells = 8;
-    std::string Name = "Plain Bob Major";
-    std::string Notation = "x18x18x18x18 LH12";
-    int Runs = 0;
-    int exec() override
-    {
-        ++Runs;
-        if (!Accept || CurrentCard == 0) return QDialog::Rejected;
-        TBellCard &card = *Cards[CurrentCard];
-        card.Store->Bells = Bells;
-        card.Store->Name = Name;
-        card.Store->Notation = Notation;
-        card.Changed = true;
-        return QDialog::Accepted;
-    }
-};
-
 class MainWindow : public ::testing::Test {
 protected:
     TempLibrary lib;
     Messages::Catcher boxes;
     std::unique_ptr<TfrmMain> main = std::make_unique<TfrmMain>();
-    FakeDialog open, edit, about;
+    FakeMethodDialog open, edit, about;
     int terminated = 0;
 
     void SetUp() override

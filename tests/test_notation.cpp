@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "A_Funcs.h"
+#include "BuiltStore.h"
 #include "C_BellStore.h"
 
 namespace {
@@ -20,15 +21,6 @@ std::string Fault(const std::string &pn, const std::string &marked)
 }
 
 const std::string TooMany = "There are too many rows in a Lead.\r\rOnly 100 rows are allowed.";
-
-std::unique_ptr<TBellStore> Built(const std::string &pn, int bells)
-{
-    auto store = std::make_unique<TBellStore>();
-    store->Bells = bells;
-    store->Notation = pn;
-    store->Build();
-    return store;
-}
 
 std::string Repeat(const std::string &s, int n)
 {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "BuiltStore.h"
 #include "C_BellRolls.h"
 #include "C_BellStore.h"
 #include "CouncilLibrary.h"
@@ -22,15 +23,6 @@ std::ostream &operator<<(std::ostream &os, const Finds &f)
     os << "home " << f.home << " back " << f.back << " front " << f.front << " {";
     for (const auto &r : f.rolls) os << " " << r;
     return os << " }";
-}
-
-std::unique_ptr<TBellStore> Built(const std::string &pn, int bells)
-{
-    auto s = std::make_unique<TBellStore>();
-    s->Bells = bells;
-    s->Notation = pn;
-    s->Build();
-    return s;
 }
 
 Finds Computed(TBellRolls &r, const TBellStore &s, int lead)

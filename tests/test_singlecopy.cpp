@@ -11,31 +11,13 @@
 
 #include <functional>
 
+#include "QtTestApp.h"
 #include "SingleCopy.h"
+
+ORVANE_QT_TEST_APP("test_singlecopy");
 
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = new QApplication(argc, argv);
-    }
-    void TearDown() override
-    {
-        delete app;
-        app = nullptr;
-    }
-
-private:
-    int argc = 1;
-    char name[20] = "test_singlecopy";
-    char *argv[2] = {name, nullptr};
-    QApplication *app = nullptr;
-};
-
-const auto *const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 QString TestTitle(const char *what)
 {

@@ -16,35 +16,17 @@
 #include <functional>
 #include <set>
 
+#include "QtTestApp.h"
 #include "HelpViewer.h"
 #include "Messages.h"
 #include "Midi.h"
 #include "U_About.h"
 #include "U_Main.h"
 
+ORVANE_QT_TEST_APP("test_trainer_window");
+
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = new QApplication(argc, argv);
-    }
-    void TearDown() override
-    {
-        delete app;
-        app = nullptr;
-    }
-
-private:
-    int argc = 1;
-    char name[24] = "test_trainer_window";
-    char *argv[2] = {name, nullptr};
-    QApplication *app = nullptr;
-};
-
-const auto *const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 // Time passes only while the ringing waits; each wait first lets a person act.
 class FakeClock : public TRingClock {
