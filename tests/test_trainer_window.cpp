@@ -434,18 +434,18 @@ TEST_F(WindowFixture, TheAboutBoxSaysWhatAndWhichVersion)
 TEST_F(WindowFixture, RendersForAPersonToLookAt)
 {
     frm->show();
-    EXPECT_TRUE(frm->grab().save("tandrel_window.png"));
+    EXPECT_TRUE(frm->grab().save(ORVANE_RENDER_DIR "/tandrel_window.png"));
     frm->cboMethod->setCurrentIndex(6);
     frm->cboMethodChange();
     frm->butErrorPick->click();
     bool saved = false;
     RingUntil([&](int n) {
-        if (n == 20 && !saved) saved = frm->grab().save("tandrel_ringing.png");
+        if (n == 20 && !saved) saved = frm->grab().save(ORVANE_RENDER_DIR "/tandrel_ringing.png");
         return n >= 20;
     });
     EXPECT_TRUE(saved);
     frm->frmAbout->show();
-    EXPECT_TRUE(frm->frmAbout->grab().save("tandrel_about.png"));
+    EXPECT_TRUE(frm->frmAbout->grab().save(ORVANE_RENDER_DIR "/tandrel_about.png"));
     frm->frmAbout->hide();
 }
 
