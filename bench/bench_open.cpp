@@ -1,0 +1,136 @@
+// The open dialog on the whole Central Council library: showing it, listing a stage's block
+// (Major is the largest, about 10,000 methods), changing the group, and moving to a name as
+// it is typed, one keystroke at a time. Each figure is the best of a few rounds, in
+// milliseconds, on the offscreen platform.
+//   bench_open [data folder]
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "A_Funcs.h"
+#include "C_BellCard.h"
+#include "C_BellOptions.h"
+#include "CouncilLibrary.h"
+#include "G_Funcs.h"
+#include "MethodGrid.h"
+#include "TempLibrary.h"
+#include "U_Open.h"
+
+namespace {
+
+double Millis(const std::function<void()> &work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Best(int rounds, const std::function<void()> &prepare, const std::function<void()> &work)
+{
+    double best = 1e9;
+    for (int i = 0; i < rounds; ++i) {
+        if (prepare) prepare();
+        best = std::min(best, Millis(work));
+    }
+    return best;
+}
+
+void Choose(QComboBox *box, int index)
+{
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    const std::string folder = argc > 1 ? argv[1] : ORVANE_SHARED_DATA;
+    const std::string csv = CouncilLibraryPath(folder);
+
+    TempLibrary lib;
+    lib.Data->OpenTables("MAIN");
+    const TDbfAppendResult added = lib.Data->dbfMethods.AppendFromDelimited(csv);
+    lib.Data->CloseTables();
+    if (!added.Opened || added.Appended < 2) {
+        std::fprintf(stderr, "no library at %s\n", csv.c_str());
+        return 1;
+    }
+    for (int k = 1; k <= MaxCards; ++k) {
+        Cards[static_cast<size_t>(k)] = std::make_unique<TBellCard>();
+        Cards[static_cast<size_t>(k)]->CreateParts();
+    }
+    CurrentCard = 1;
+    DefaultOptions = std::make_unique<TBellOptions>();
+    DefaultOptions->Bells = 8;
+
+    TfrmOpen dlg;
+    const int rounds = 5;
+    std::printf("methods: %d records\n", added.Appended);
+
+    // Showing: the Main library opened for the caption, then again for the list of Major.
+    const double show = Best(rounds, [&] { dlg.reject(); }, [&] {
+        dlg.show();
+        QCoreApplication::processEvents();
+    });
+    std::printf("show_major: %.2f ms\n", show);
+    std::printf("major_block: %d methods\n", dlg.Grid->rowCount());
+
+    // A change of stage lists a new block; Minor and Major are the largest.
+    const int majorIndex = 8 - 4;
+    const int minorIndex = 6 - 4;
+    const double major = Best(rounds, [&] { Choose(dlg.cboBells, minorIndex); }, [&] { Choose(dlg.cboBells, majorIndex); });
+    std::printf("list_major: %.2f ms\n", major);
+    const double minor = Best(rounds, [&] { Choose(dlg.cboBells, majorIndex); }, [&] { Choose(dlg.cboBells, minorIndex); });
+    std::printf("list_minor: %.2f ms\n", minor);
+    double slowest = 0;
+    for (int stage = 4; stage <= 16; ++stage) {
+        const double t = Best(3, [&] { Choose(dlg.cboBells, (stage == 4 ? 5 : 4) - 4); }, [&] { Choose(dlg.cboBells, stage - 4); });
+        slowest = std::max(slowest, t);
+    }
+    std::printf("list_stage_slowest: %.2f ms\n", slowest);
+
+    // A group of Major, then back to all of Major.
+    Choose(dlg.cboBells, majorIndex);
+    const int groupB = dlg.cboGroup->findText(QStringLiteral("B"));
+    const double group = Best(rounds, [&] { Choose(dlg.cboGroup, 0); }, [&] { Choose(dlg.cboGroup, groupB); });
+    std::printf("list_major_group_b: %.2f ms\n", group);
+    const double all = Best(rounds, [&] { Choose(dlg.cboGroup, groupB); }, [&] { Choose(dlg.cboGroup, 0); });
+    std::printf("list_major_all: %.2f ms\n", all);
+
+    // Typing a name into the find box: each keystroke moves the list to the nearest match.
+    const QString name = QStringLiteral("YORKSHIRE SURPRISE MAJOR");
+    double worstKey = 0, totalKeys = 0;
+    for (int round = 0; round < rounds; ++round) {
+        dlg.edtFind->clear();
+        Choose(dlg.cboGroup, 0);
+        double worst = 0, total = 0;
+        for (const QChar c : name) {
+            const double t = Millis([&] { QTest::keyClick(dlg.edtFind, c.toLatin1()); });
+            worst = std::max(worst, t);
+            total += t;
+        }
+        if (round == 0 || total < totalKeys) {
+            totalKeys = total;
+            worstKey = worst;
+        }
+    }
+    std::printf("keystroke_mean: %.3f ms\n", totalKeys / name.size());
+    std::printf("keystroke_worst: %.3f ms\n", worstKey);
+    std::printf("typed_to: %s\n", RTrim(lib.Data->dbfMethods.GetField("NAME")).c_str());
+
+    dlg.reject();
+    for (auto &c : Cards) c.reset();
+    DefaultOptions.reset();
+    return 0;
+}

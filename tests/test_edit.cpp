@@ -1,0 +1,302 @@
+// The edit dialog: the form for a new method and for an existing one, the copy buttons, the
+// checks on OK in their order (with the field widths of the library), what OK writes and
+// what Cancel leaves, the characters a ringer may type, and help.
+#include "QtTestApp.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+#include "A_Funcs.h"
+#include "C_BellCard.h"
+#include "C_BellOptions.h"
+#include "HelpViewer.h"
+#include "MethodGrid.h"
+#include "Messages.h"
+#include "U_Edit.h"
+
+// Texts of the window shown as text when a check fails.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+ORVANE_QT_TEST_APP("test_edit");
+
+namespace {
+
+// Types each character as a key press carrying that text, beyond Latin-1 too (QTest's own
+// keyClicks narrows every character to Latin-1 first).
+void TypeText(QWidget *w, const QString &text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.toUpper().unicode();
+        const auto key = u < 0x80 ? static_cast<Qt::Key>(u) : Qt::Key_unknown;
+        QTest::sendKeyEvent(QTest::Click, w, key, QString(c), Qt::NoModifier);
+    }
+}
+
+const std::string NoNameMsg = "No Method Name Entered.";
+const std::string NoNotationMsg = "No Place Notation Entered.";
+const std::string NameTooLongMsg = "The Method Name is too long.\r\rOnly 60 characters are allowed.";
+const std::string PlacesTooLongMsg = "The Place Notation is too long.\r\rOnly 98 characters are allowed.";
+
+class EditDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (int k = 1; k <= MaxCards; ++k) {
+            Cards[static_cast<size_t>(k)] = std::make_unique<TBellCard>();
+            Cards[static_cast<size_t>(k)]->CreateParts();
+        }
+        CurrentCard = 2;
+        DefaultOptions = std::make_unique<TBellOptions>();
+        HelpFile.clear();
+        dlg = std::make_unique<TfrmEdit>();
+    }
+    void TearDown() override
+    {
+        dlg.reset();
+        HelpViewer::CloseAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (auto &c : Cards) c.reset();
+        CurrentCard = 0;
+        DefaultOptions.reset();
+        HelpFile.clear();
+        EXPECT_EQ(boxes.Unanswered(), 0);
+    }
+
+    TBellStore &Store() { return *Cards[2]->Store; }
+    void Prime(int bells, const std::string &name, const std::string &notation)
+    {
+        Store().Bells = bells;
+        Store().Name = name;
+        Store().Notation = notation;
+    }
+    void Show()
+    {
+        dlg->show();
+        QCoreApplication::processEvents();
+    }
+
+    Messages::Catcher boxes;
+    std::unique_ptr<TfrmEdit> dlg;
+};
+
+TEST_F(EditDialog, NewMethodForm)
+{
+    Prime(8, "UNTITLED METHOD", "");
+    Show();
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("New Method"));
+    EXPECT_EQ(dlg->cboBells->currentText(), QStringLiteral("  8 - Major"));
+    EXPECT_EQ(dlg->cboBells->count(), 13);
+    EXPECT_EQ(dlg->edtName->text(), QStringLiteral("UNTITLED METHOD"));
+    EXPECT_TRUE(dlg->edtPlaces->text().isEmpty());
+    EXPECT_FALSE(dlg->butCopyName->isVisible());
+    EXPECT_FALSE(dlg->butCopyPlaces->isVisible());
+    EXPECT_EQ(dlg->focusWidget(), dlg->edtName);
+}
+
+TEST_F(EditDialog, EditFormAndCopyButtons)
+{
+    Prime(6, "Plain Bob Minor", "-16-16-16 LH12");
+    Show();
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Edit a Method"));
+    EXPECT_EQ(dlg->cboBells->currentText(), QStringLiteral("  6 - Minor"));
+    EXPECT_EQ(dlg->edtName->text(), QStringLiteral("PLAIN BOB MINOR"));
+    EXPECT_EQ(dlg->edtPlaces->text(), QStringLiteral("-16-16-16 LH12"));
+    ASSERT_TRUE(dlg->butCopyName->isVisible());
+    ASSERT_TRUE(dlg->butCopyPlaces->isVisible());
+    EXPECT_EQ(dlg->butCopyName->toolTip(), QStringLiteral("Copy Name to Clipboard"));
+
+    dlg->butCopyName->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("PLAIN BOB MINOR"));
+    dlg->butCopyPlaces->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("-16-16-16 LH12"));
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_FALSE(Cards[2]->Changed);
+
+    // Each showing reads the store again: a new method now.
+    dlg->reject();
+    Prime(12, "UNTITLED METHOD", "");
+    Show();
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("New Method"));
+    EXPECT_EQ(dlg->cboBells->currentText(), QStringLiteral("12 - Maximus"));
+    EXPECT_FALSE(dlg->butCopyName->isVisible());
+}
+
+TEST_F(EditDialog, StageOutsideTheListIsKeptToIt)
+{
+    for (const auto &[stored, shown] : std::vector<std::pair<int, int>>{{3, 0}, {0, 0}, {17, 12}, {40, 12}}) {
+        Prime(stored, "X", "");
+        Show();
+        EXPECT_EQ(dlg->cboBells->currentIndex(), shown) << stored;
+        dlg->reject();
+    }
+}
+
+TEST_F(EditDialog, OkChecksInOrder)
+{
+    const std::string valid8 = "-18-18-18-18 LH12";
+    std::string places98;
+    for (int i = 0; i < 32; ++i) places98 += "18.";
+    places98 += "18";
+    ASSERT_EQ(places98.size(), 98u);
+    struct Case {
+        std::string name;
+        std::string places;
+        int stage;
+        std::string msg; // empty: accepted
+    };
+    const std::vector<Case> cases = {
+        {"", "", 8, NoNameMsg},
+        {"", valid8, 8, NoNameMsg},
+        {"X", "", 8, NoNotationMsg},
+        {"X", ".", 8, NoNotationMsg},
+        {"X", "-16-17", 6, "Error in the Place Notation:\r\r-16-17\r\rError at:\r\r-16-17 <--"},
+        {"X", valid8, 6, "Error in the Place Notation:\r\r-18-18-18-18 LH12\r\rError at:\r\r-18 <--"},
+        {std::string(61, 'N'), valid8, 8, NameTooLongMsg},
+        {std::string(61, 'N'), "", 8, NameTooLongMsg},
+        {"X", places98 + ".", 8, PlacesTooLongMsg},
+        {std::string(60, 'N'), valid8, 8, ""},
+        {"   ", valid8, 8, ""},
+        {"X", places98, 8, ""},
+    };
+    for (const Case &c : cases) {
+        Prime(10, "BEFORE", "-1O-1O LH12");
+        Cards[2]->Changed = false;
+        DefaultOptions->Bells = 10;
+        boxes.Clear();
+        Show();
+        dlg->cboBells->setCurrentIndex(c.stage - 4);
+        dlg->edtName->setText(QString::fromLatin1(c.name));
+        dlg->edtPlaces->setText(QString::fromLatin1(c.places));
+        dlg->butOK->click();
+        const std::string what = "[" + c.name + "] [" + c.places + "] on " + std::to_string(c.stage);
+        if (c.msg.empty()) {
+            EXPECT_TRUE(boxes.Boxes().empty()) << what;
+            EXPECT_EQ(dlg->result(), QDialog::Accepted) << what;
+            EXPECT_TRUE(Cards[2]->Changed) << what;
+            EXPECT_EQ(Store().Name, c.name) << what;
+            EXPECT_EQ(Store().Notation, c.places) << what;
+            EXPECT_EQ(DefaultOptions->Bells, c.stage) << what;
+        } else {
+            ASSERT_EQ(boxes.Boxes().size(), 1u) << what;
+            EXPECT_EQ(boxes.Boxes()[0].kind, Messages::Kind::Warning) << what;
+            EXPECT_EQ(boxes.Boxes()[0].text, c.msg) << what;
+            EXPECT_TRUE(dlg->isVisible()) << what;
+            EXPECT_FALSE(Cards[2]->Changed) << what;
+            EXPECT_EQ(Store().Name, "BEFORE") << what;
+            EXPECT_EQ(Store().Notation, "-1O-1O LH12") << what;
+            EXPECT_EQ(Store().Bells, 10) << what;
+            EXPECT_EQ(DefaultOptions->Bells, 10) << what;
+            // The typed values stay for the ringer to mend.
+            EXPECT_EQ(dlg->edtName->text(), QString::fromLatin1(c.name)) << what;
+            dlg->reject();
+        }
+    }
+}
+
+TEST_F(EditDialog, OkWritesWhatWasTypedInUpperCase)
+{
+    Prime(8, "PLAIN BOB MAJOR", "-18-18-18-18 LH12");
+    Show();
+    dlg->cboBells->setCurrentIndex(10 - 4);
+    dlg->edtName->clear();
+    TypeText(dlg->edtName, QStringLiteral("my method "));
+    dlg->edtPlaces->clear();
+    TypeText(dlg->edtPlaces, QStringLiteral("x10x10x10x10x10 lh12"));
+    EXPECT_EQ(dlg->edtName->text(), QStringLiteral("MY METHOD "));
+    dlg->butOK->click();
+
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_TRUE(Cards[2]->Changed);
+    EXPECT_EQ(Store().Bells, 10);
+    EXPECT_EQ(Store().Name, "MY METHOD ");       // no trimming
+    EXPECT_EQ(Store().Notation, "X10X10X10X10X10 LH12"); // no tidying
+    EXPECT_EQ(DefaultOptions->Bells, 10);
+    EXPECT_FALSE(Cards[1]->Changed);
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(EditDialog, OkWithOnlyTheStageChangedSetsTheDefaultStage)
+{
+    Prime(6, "PLAIN BOB", "-16-16-16 LH12");
+    DefaultOptions->Bells = 6;
+    Show();
+    dlg->cboBells->setCurrentIndex(8 - 4);
+    dlg->butOK->click();
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+    EXPECT_EQ(DefaultOptions->Bells, 8);
+    EXPECT_EQ(Store().Bells, 8);
+    EXPECT_EQ(Store().Notation, "-16-16-16 LH12");
+}
+
+TEST_F(EditDialog, CancelChangesNothing)
+{
+    Prime(6, "PLAIN BOB MINOR", "-16-16-16 LH12");
+    DefaultOptions->Bells = 6;
+    Show();
+    dlg->cboBells->setCurrentIndex(8 - 4);
+    dlg->edtName->setText(QStringLiteral("OTHER"));
+    dlg->edtPlaces->setText(QStringLiteral("-18-18-18-18 LH12"));
+    dlg->butCancel->click();
+    EXPECT_EQ(dlg->result(), QDialog::Rejected);
+    EXPECT_FALSE(Cards[2]->Changed);
+    EXPECT_EQ(Store().Bells, 6);
+    EXPECT_EQ(Store().Name, "PLAIN BOB MINOR");
+    EXPECT_EQ(Store().Notation, "-16-16-16 LH12");
+    EXPECT_EQ(DefaultOptions->Bells, 6);
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(EditDialog, OnlyWhatTheLibraryCanHoldIsTyped)
+{
+    Prime(8, "", "");
+    Show();
+    // The euro sign and the Polish l are outside Latin-1: refused. The accented e is kept as it
+    // is, not upper-cased, as the library's keys keep it.
+    TypeText(dlg->edtName, QStringLiteral("st \u00e9\u20ac\u0142tienne"));
+    EXPECT_EQ(dlg->edtName->text(), QStringLiteral("ST \u00e9TIENNE"));
+
+    // A paste is refused whole rather than cut.
+    QApplication::clipboard()->setText(QStringLiteral("A\u20acB"));
+    dlg->edtName->paste();
+    EXPECT_EQ(dlg->edtName->text(), QStringLiteral("ST \u00e9TIENNE"));
+
+    // A long paste is taken whole, and OK refuses it: the library would have cut it.
+    const QString longName(70, QLatin1Char('n'));
+    QApplication::clipboard()->setText(longName);
+    dlg->edtName->clear();
+    dlg->edtName->paste();
+    EXPECT_EQ(dlg->edtName->text(), longName.toUpper());
+    dlg->edtPlaces->setText(QStringLiteral("-18-18-18-18 LH12"));
+    dlg->butOK->click();
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, NameTooLongMsg);
+    EXPECT_FALSE(Cards[2]->Changed);
+
+    dlg->edtName->setText(QStringLiteral("ST \u00e9TIENNE"));
+    dlg->butOK->click();
+    EXPECT_TRUE(Cards[2]->Changed);
+    EXPECT_EQ(Store().Name, "ST \xe9TIENNE");
+}
+
+TEST_F(EditDialog, HelpShowsTheEditingPage)
+{
+    HelpFile = HelpViewer::ProgramFile("Orvane3.chm");
+    Prime(8, "UNTITLED METHOD", "");
+    Show();
+    dlg->butHelp->click();
+    ASSERT_FALSE(HelpViewer::Windows().empty());
+    EXPECT_EQ(HelpViewer::Windows().back()->Browser()->source().toString(), QStringLiteral("chm:/editing_method.htm"));
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+} // namespace
