@@ -1,0 +1,193 @@
+#include "U_Print.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPageSetupDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QSpinBox>
+
+#include "A_Funcs.h"
+#include "C_BellCard.h"
+#include "C_BellOptions.h"
+#include "Canvas.h"
+#include "PrinterQt.h"
+
+namespace {
+
+QFont DialogFont(int Points, bool Bold = false)
+{
+    QFont f(QString::fromStdString(CanvasFontFamily("MS Sans Serif")), Points);
+    f.setBold(Bold);
+    return f;
+}
+
+TBellCard *CurrentCardOrNull()
+{
+    if (CurrentCard < 1 || CurrentCard > MaxCards) return nullptr;
+    return Cards[static_cast<size_t>(CurrentCard)].get();
+}
+
+// The radio item of a stored poster setting. Only 2, 3 and 4 columns a page exist; anything
+// else in a hand-edited options table is shown as a normal print rather than picking a
+// button that is not there.
+int PosterItemOf(int PrintPoster)
+{
+    return PrintPoster >= 2 && PrintPoster <= 4 ? PrintPoster - 1 : 0;
+}
+
+} // namespace
+
+TfrmPrint::TfrmPrint(QWidget *Parent) : QDialog(Parent)
+{
+    setObjectName(QStringLiteral("frmPrint"));
+    setWindowTitle(QStringLiteral("Print Options"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowStaysOnTopHint);
+    setModal(true);
+    setFont(DialogFont(8));
+    setFixedSize(318, 188);
+
+    lblCopies = new QLabel(QStringLiteral("Copies:"), this);
+    lblCopies->setObjectName(QStringLiteral("lblCopies"));
+    lblCopies->setFont(DialogFont(10));
+    lblCopies->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblCopies->setGeometry(16, 16, 64, 26);
+
+    speCopies = new QSpinBox(this);
+    speCopies->setObjectName(QStringLiteral("speCopies"));
+    speCopies->setFont(DialogFont(10, true));
+    speCopies->setRange(1, 99);
+    speCopies->setValue(1);
+    speCopies->setAlignment(Qt::AlignRight);
+    // The number is only stepped: a typed count could be half-entered or out of range when
+    // OK is pressed, and the arrows keep it within 1 to 99.
+    if (QLineEdit *edit = speCopies->findChild<QLineEdit *>()) edit->setReadOnly(true);
+    speCopies->setGeometry(88, 16, 60, 26);
+    lblCopies->setBuddy(speCopies);
+
+    rgpPoster = new QGroupBox(QStringLiteral(" Print as Poster "), this);
+    rgpPoster->setObjectName(QStringLiteral("rgpPoster"));
+    rgpPoster->setFont(DialogFont(10));
+    rgpPoster->setGeometry(16, 50, 190, 106);
+    FPosterGroup = new QButtonGroup(this);
+    const char *const posterItems[4] = {"Off (Normal Print)", "2 Columns per Page", "3 Columns per Page",
+                                        "4 Columns per Page"};
+    for (int i = 0; i < 4; ++i) {
+        auto *item = new QRadioButton(QString::fromLatin1(posterItems[i]), rgpPoster);
+        item->setGeometry(10, 20 + 21 * i, 172, 20);
+        FPosterGroup->addButton(item, i);
+        rgpPosterItems[static_cast<size_t>(i)] = item;
+    }
+    rgpPosterItems[0]->setChecked(true);
+
+    chkColour = new QCheckBox(QStringLiteral("Colour Printer"), this);
+    chkColour->setObjectName(QStringLiteral("chkColour"));
+    chkColour->setFont(DialogFont(10));
+    chkColour->setGeometry(24, 160, 180, 22);
+
+    auto button = [this](const char *caption, const char *name, int y) {
+        auto *b = new QPushButton(QString::fromLatin1(caption), this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setFont(DialogFont(10));
+        b->setGeometry(222, y, 82, 28);
+        return b;
+    };
+    butOk = button("OK", "butOk", 16);
+    butCancel = button("Cancel", "butCancel", 52);
+    butSetup = button("Setup...", "butSetup", 128);
+    butOk->setDefault(true);
+
+    connect(butOk, &QPushButton::clicked, this, [this] {
+        butOkClick();
+        accept();
+    });
+    // Esc and the close box reject as Cancel does; none of them stores anything.
+    connect(butCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(butSetup, &QPushButton::clicked, this, [this] { butSetupClick(); });
+}
+
+int TfrmPrint::PosterIndex() const
+{
+    const int i = FPosterGroup->checkedId();
+    return i < 0 ? 0 : i;
+}
+
+void TfrmPrint::SetPosterIndex(int Index)
+{
+    if (Index < 0 || Index > 3) Index = 0;
+    rgpPosterItems[static_cast<size_t>(Index)]->setChecked(true);
+}
+
+void TfrmPrint::showEvent(QShowEvent *Event)
+{
+    QDialog::showEvent(Event);
+    if (Event->spontaneous()) return; // the window system showing it again is no new opening
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+    }
+    FormActivate();
+}
+
+void TfrmPrint::FormActivate()
+{
+    if (!DefaultOptions) return;
+    const TBellOptions &defaults = *DefaultOptions;
+    speCopies->setValue(defaults.Copies);
+    SetPosterIndex(PosterItemOf(defaults.PrintPoster));
+    chkColour->setChecked(defaults.PrintColour);
+    // The orientation of the last print is put back on the printer before anything else, so
+    // the setup dialog opens on it; every text but "Portrait" means landscape.
+    if (TPrinter *p = Printer())
+        p->SetOrientation(defaults.PrintOrient == "Portrait" ? TPrinterOrientation::poPortrait
+                                                             : TPrinterOrientation::poLandscape);
+
+    // Poster and colour belong to the Method Diagram; the sheets print in black in one piece.
+    // Hidden, the two still hold the defaults, so OK leaves them as they were.
+    int view = 0;
+    if (ViewBox) view = ViewBox();
+    else if (TBellCard *card = CurrentCardOrNull()) view = card->View;
+    rgpPoster->setVisible(view == 0);
+    chkColour->setVisible(view == 0);
+}
+
+void TfrmPrint::butSetupClick()
+{
+    auto *qt = dynamic_cast<TQtPrinter *>(Printer());
+    if (qt == nullptr) return;
+    if (dlgPrinterSetup == nullptr) {
+        dlgPrinterSetup = new QPageSetupDialog(&qt->Device(), this);
+        dlgPrinterSetup->setObjectName(QStringLiteral("dlgPrinterSetup"));
+    }
+    // Whatever is chosen there stays on the printer for the run, even if this dialog is then
+    // cancelled.
+    dlgPrinterSetup->exec();
+}
+
+void TfrmPrint::butOkClick()
+{
+    if (!DefaultOptions) return;
+    TBellOptions &defaults = *DefaultOptions;
+    // The copies are for this print only: the next opening starts again on one.
+    defaults.Copies = 1;
+    const int item = PosterIndex();
+    defaults.PrintPoster = item == 0 ? 0 : item + 1;
+    defaults.PrintColour = chkColour->isChecked();
+    if (TPrinter *p = Printer())
+        defaults.PrintOrient = p->Orientation() == TPrinterOrientation::poLandscape ? "Landscape" : "Portrait";
+
+    if (TBellCard *card = CurrentCardOrNull(); card && card->Options) {
+        TBellOptions &options = *card->Options;
+        options.Copies = speCopies->value();
+        options.PrintPoster = defaults.PrintPoster;
+        options.PrintColour = defaults.PrintColour;
+        options.PrintOrient = defaults.PrintOrient;
+    }
+}

@@ -1,0 +1,53 @@
+// The print dialog: copies, poster printing and colour for the print the main window is about
+// to make, and the printer setup. It keeps nothing itself between showings: every opening
+// starts from the default options, and OK writes the choices back there and into the current
+// card, whose view then prints.
+#pragma once
+
+#include <QDialog>
+
+#include <array>
+#include <functional>
+
+class QButtonGroup;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QPageSetupDialog;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+
+class TfrmPrint : public QDialog {
+public:
+    explicit TfrmPrint(QWidget *Parent = nullptr);
+
+    QLabel *lblCopies;
+    QSpinBox *speCopies;
+    QGroupBox *rgpPoster;
+    std::array<QRadioButton *, 4> rgpPosterItems{}; // "Off", then 2, 3 and 4 columns a page
+    QCheckBox *chkColour;
+    QPushButton *butOk;
+    QPushButton *butCancel;
+    QPushButton *butSetup;
+    // Made over the run's printer when Setup is first pressed (there is none before).
+    QPageSetupDialog *dlgPrinterSetup = nullptr;
+
+    // The item the main window's view box shows (0 the Method Diagram), which decides whether
+    // poster and colour are offered. Set by the main window; until then the current card's view.
+    std::function<int()> ViewBox;
+
+    // The poster radio group's chosen item, 0 to 3.
+    int PosterIndex() const;
+    void SetPosterIndex(int Index);
+
+    void FormActivate();
+    void butOkClick();
+    void butSetupClick();
+
+protected:
+    void showEvent(QShowEvent *Event) override;
+
+private:
+    QButtonGroup *FPosterGroup;
+};
