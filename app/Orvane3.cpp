@@ -10,7 +10,14 @@
 #include "PrinterQt.h"
 #include "SingleCopy.h"
 #include "U_Data.h"
+#include "U_About.h"
+#include "U_Edit.h"
+#include "U_IntMeth.h"
 #include "U_Main.h"
+#include "U_Open.h"
+#include "U_Print.h"
+
+#include <QComboBox>
 
 int main(int argc, char **argv)
 {
@@ -37,6 +44,16 @@ int main(int argc, char **argv)
 
         mainWindow = std::make_unique<TfrmMain>();
         guard.SetWindow(mainWindow.get());
+        // The dialogs, each made once and kept by the main window for the whole run.
+        TfrmMain *w = mainWindow.get();
+        w->frmOpen = new TfrmOpen(w);
+        w->frmEdit = new TfrmEdit(w);
+        auto *print = new TfrmPrint(w);
+        print->ViewBox = [w] { return w->cboView->currentIndex(); };
+        w->frmPrint = print;
+        w->frmIntMeth = new TfrmIntMeth(w);
+        w->frmAbout = new TfrmAbout(w);
+        w->setWindowIcon(OrvaneIcon());
         // Fill the screen even where no window manager maximises the window.
         if (QScreen *screen = QGuiApplication::primaryScreen()) mainWindow->setGeometry(screen->availableGeometry());
         mainWindow->showMaximized();
