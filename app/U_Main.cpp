@@ -87,12 +87,6 @@ void TfrmMain::BuildMenus()
         connect(a, &QAction::triggered, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
         return a;
     };
-    auto later = [this](QMenu *menu, const char *caption) {
-        // A command of the libraries, printing or the tools that this program does not have yet.
-        QAction *a = menu->addAction(QString::fromLatin1(caption));
-        a->setEnabled(false);
-        return a;
-    };
 
     mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
     mnuFNew = item(mnuFile, "&New Method...", &TfrmMain::mnuFNewClick);
@@ -124,13 +118,16 @@ void TfrmMain::BuildMenus()
     mnuTools = menuBar()->addMenu(QStringLiteral("&Tools"));
     connect(mnuTools, &QMenu::aboutToShow, this, [this] { Guarded([this] { mnuToolsClick(); }); });
     mnuTUnique = item(mnuTools, "Check the Method is &Unique", &TfrmMain::mnuTUniqueClick);
-    mnuTFind = later(mnuTools, "&Find Similar Methods...");
+    mnuTFind = item(mnuTools, "&Find Similar Methods...", &TfrmMain::mnuTFindClick);
     mnuTools->addSeparator();
     mnuTClipboard = item(mnuTools, "&Copy to the Clipboard", &TfrmMain::mnuTClipboardClick);
     mnuTClearClipboard = item(mnuTools, "C&lear the Clipboard", &TfrmMain::mnuTClearClipboardClick);
     mnuTools->addSeparator();
-    mnuTImportMethods = later(mnuTools, "&Import Extra Methods...");
-    mnuTImportCalls = later(mnuTools, "Import Extra Calls...");
+    mnuTImportMethods = item(mnuTools, "&Import Extra Methods...", &TfrmMain::mnuTImportMethodsClick);
+    mnuTImportCalls = item(mnuTools, "Import Extra Calls...", &TfrmMain::mnuTImportCallsClick);
+    // An import closes every card first, so it is offered only once its dialog is there.
+    mnuTImportMethods->setEnabled(false);
+    mnuTImportCalls->setEnabled(false);
     mnuTReindex = item(mnuTools, "Reinde&x the Method Libraries", &TfrmMain::mnuTReindexClick);
 
     mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
@@ -316,11 +313,10 @@ void TfrmMain::EnableCardControls(bool Active)
         MarkView(0);
     }
     for (QAction *a : {mnuFClose, mnuFCloseAll, mnuFEdit, mnuFSave, mnuFPrint, mnuVDiagram, mnuVStatistics,
-                       mnuVComposition, mnuVInterMethod, mnuVOptions, mnuTUnique, mnuTClipboard})
+                       mnuVComposition, mnuVInterMethod, mnuVOptions, mnuTUnique, mnuTFind, mnuTClipboard})
         a->setEnabled(Active);
     mnuView->menuAction()->setEnabled(Active);
     cboView->setEnabled(Active);
-    // Find Similar Methods stays off until its search is part of the program.
 }
 
 void TfrmMain::tbsMainChange()
@@ -742,6 +738,8 @@ void TfrmMain::mnuToolsClick()
 {
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     mnuTClearClipboard->setEnabled(data && !data->formats().isEmpty());
+    mnuTImportMethods->setEnabled(frmImportMethods != nullptr);
+    mnuTImportCalls->setEnabled(frmImportCalls != nullptr);
 }
 
 void TfrmMain::mnuTUniqueClick()
@@ -766,6 +764,33 @@ void TfrmMain::mnuTUniqueClick()
                               PersonalName);
     else
         Messages::Information("This method is not in either Library\rand so it is probably unique.");
+}
+
+void TfrmMain::mnuTFindClick()
+{
+    if (CurrentCard == 0) return;
+    const TBellStore &store = *Cards[CurrentCard]->Store;
+    // The search varies the places of a symmetric half lead; beyond 8 bells and 40 changes the
+    // number of candidates is out of reach.
+    if (store.Symmetric && store.Bells <= 8 && store.LeadLength <= 40) {
+        if (frmFind) frmFind->exec();
+        return;
+    }
+    Messages::Information("To use Find Similar Methods, the method must be:\r\r    Symetric\r    On a maximum of 8 "
+                          "Bells\r    Have 40 or less Changes in a lead");
+}
+
+void TfrmMain::mnuTImportMethodsClick()
+{
+    // The methods import works in the first card's store: no card may hold a method meanwhile.
+    if (!CloseAllCards()) return;
+    if (frmImportMethods) frmImportMethods->exec();
+}
+
+void TfrmMain::mnuTImportCallsClick()
+{
+    if (!CloseAllCards()) return;
+    if (frmImportCalls) frmImportCalls->exec();
 }
 
 void TfrmMain::mnuTClipboardClick()

@@ -60,6 +60,9 @@ public:
     QDialog *frmIntMeth = nullptr;
     QDialog *frmAbout = nullptr;
     QDialog *frmPrint = nullptr;
+    QDialog *frmFind = nullptr;
+    QDialog *frmImportMethods = nullptr;
+    QDialog *frmImportCalls = nullptr;
     // Ends the program once the exit has been confirmed and the options written.
     std::function<void()> Terminate;
 
@@ -98,6 +101,9 @@ public:
     void mnuFPrintClick();
     void mnuToolsClick();
     void mnuTUniqueClick();
+    void mnuTFindClick();
+    void mnuTImportMethodsClick();
+    void mnuTImportCallsClick();
     void mnuTClipboardClick();
     void mnuTClearClipboardClick();
     void mnuTReindexClick();

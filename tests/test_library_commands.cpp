@@ -263,3 +263,53 @@ TEST_F(LibraryCommands, CopyAndClearTheClipboard)
     main->mnuToolsClick();
     EXPECT_FALSE(main->mnuTClearClipboard->isEnabled());
 }
+
+TEST_F(LibraryCommands, FindSimilarMethodsOnlyForShortSymmetricMethodsOnEightOrFewer)
+{
+    FakeMethodDialog find;
+    main->frmFind = &find;
+    const std::string refusal = "To use Find Similar Methods, the method must be:\r\r    Symetric\r    On a maximum of 8 "
+                                "Bells\r    Have 40 or less Changes in a lead";
+    struct Case {
+        std::string pn;
+        int bells;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"x18x18x18x18x18x18x18x18x18x18 LH12", 8, true},   // 40 changes
+        {"x18x18x18x18x18x18x18x18x18x18x LH12", 8, false}, // 42
+        {"x1x1x1x1 LH12", 9 - 1, true},
+        {"3.1.9.1.9.1.9.1.9.1.9.1.9.1.9.1.9.1", 9, false}, // 9 bells, and not symmetric
+        {"3.1.7.1.7.1.7.1.7.1.7.1.7.1", 7, false},          // not symmetric
+    };
+    for (const auto &c : cases) {
+        Enter("Test", c.pn, c.bells);
+        const int before = find.Runs;
+        boxes.Clear();
+        main->mnuTFindClick();
+        EXPECT_EQ(find.Runs - before, c.opens ? 1 : 0) << c.pn;
+        EXPECT_EQ(LastBox(), c.opens ? "" : refusal) << c.pn;
+        main->CloseAllCards();
+    }
+}
+
+TEST_F(LibraryCommands, ImportClosesEveryCardFirst)
+{
+    FakeMethodDialog import;
+    import.Accept = false;
+    main->frmImportMethods = &import;
+    Enter("Edited", PB);
+    boxes.Answer(false); // keep the edited card
+    main->mnuTImportMethodsClick();
+    EXPECT_EQ(import.Runs, 0);
+    EXPECT_EQ(CurrentCard, 1);
+
+    boxes.Answer(true);
+    main->mnuTImportMethodsClick();
+    EXPECT_EQ(import.Runs, 1);
+    EXPECT_EQ(CurrentCard, 0);
+
+    main->mnuToolsClick();
+    EXPECT_TRUE(main->mnuTImportMethods->isEnabled());
+    EXPECT_FALSE(main->mnuTImportCalls->isEnabled()); // no calls import dialog here
+}
