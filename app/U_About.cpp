@@ -1,5 +1,7 @@
 #include "U_About.h"
 
+#include "WindowLook.h"
+
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -111,10 +113,7 @@ void TfrmAbout::showEvent(QShowEvent *Event)
 {
     QDialog::showEvent(Event);
     if (Event->spontaneous()) return;
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
-    }
+    CentreOnScreen(this);
     FormActivate();
 }
 

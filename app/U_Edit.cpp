@@ -1,5 +1,7 @@
 #include "U_Edit.h"
 
+#include "WindowLook.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -125,7 +127,7 @@ void TfrmEdit::showEvent(QShowEvent *Event)
 {
     QDialog::showEvent(Event);
     if (Event->spontaneous()) return;
-    if (const QScreen *s = screen()) move(s->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
     CommandGuard::Run([this] { FormActivate(); });
 }
 

@@ -1,5 +1,7 @@
 #include "U_IntMeth.h"
 
+#include "WindowLook.h"
+
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
@@ -12,11 +14,6 @@
 #include "Canvas.h"
 
 namespace {
-
-QFont DialogFont(int Points)
-{
-    return QFont(QString::fromStdString(CanvasFontFamily("MS Sans Serif")), Points);
-}
 
 // A card is in use exactly while its page's tab is shown.
 bool CardInUse(int k)
@@ -76,10 +73,7 @@ void TfrmIntMeth::showEvent(QShowEvent *Event)
 {
     QDialog::showEvent(Event);
     if (Event->spontaneous()) return;
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
-    }
+    CentreOnScreen(this);
     FormActivate();
 }
 

@@ -32,6 +32,7 @@
 #include "PictureWidget.h"
 #include "Text.h"
 #include "U_Data.h"
+#include "WindowLook.h"
 
 TfrmMain *frmMain = nullptr;
 
@@ -39,14 +40,6 @@ namespace {
 
 const char *const ViewNames[4] = {"Method Diagram", "Statistics Sheet", "Composition Sheet", "Inter-Method Falseness"};
 const char *const EditedQuestion = "The Current Method has been edited.\r\rDo you still want to close it?";
-
-// The window's own font: the system font of the program's first home, in its metric twin.
-QFont WindowFont(int Points, bool Bold = false)
-{
-    QFont f(QStringLiteral("Liberation Sans"), Points);
-    f.setBold(Bold);
-    return f;
-}
 
 // Each command runs under the guard, so no error escapes into the window system.
 template <class F>
@@ -61,7 +54,7 @@ TfrmMain::TfrmMain()
 {
     frmMain = this;
     setWindowTitle(QStringLiteral("Orvane"));
-    setFont(WindowFont(8));
+    setFont(DialogFont(8));
     Terminate = [] { QApplication::quit(); };
     BuildMenus();
     BuildToolBar();
@@ -239,7 +232,7 @@ void TfrmMain::BuildCards()
     });
 
     pnlStatus = new QLabel(this);
-    pnlStatus->setFont(WindowFont(10, true));
+    pnlStatus->setFont(DialogFont(10, true));
     pnlStatus->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     pnlStatus->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     pnlStatus->setFixedHeight(22);
@@ -248,7 +241,7 @@ void TfrmMain::BuildCards()
     lblEdited->setFixedWidth(81);
     lblEdited->setAlignment(Qt::AlignCenter);
     lblEdited->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    lblEdited->setFont(WindowFont(8, true));
+    lblEdited->setFont(DialogFont(8, true));
     lblEdited->setStyleSheet(QStringLiteral("QLabel { color: white; background: red; }"));
     lblEdited->setVisible(false);
     statusBar()->setSizeGripEnabled(false);

@@ -1,5 +1,7 @@
 #include "U_Open.h"
 
+#include "WindowLook.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -432,7 +434,7 @@ void TfrmOpen::showEvent(QShowEvent *Event)
 {
     QDialog::showEvent(Event);
     if (Event->spontaneous()) return;
-    if (const QScreen *s = screen()) move(s->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
     CommandGuard::Run([this] { FormActivate(); });
 }
 

@@ -1,5 +1,7 @@
 #include "U_Print.h"
 
+#include "WindowLook.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -20,13 +22,6 @@
 #include "PrinterQt.h"
 
 namespace {
-
-QFont DialogFont(int Points, bool Bold = false)
-{
-    QFont f(QString::fromStdString(CanvasFontFamily("MS Sans Serif")), Points);
-    f.setBold(Bold);
-    return f;
-}
 
 TBellCard *CurrentCardOrNull()
 {
@@ -129,10 +124,7 @@ void TfrmPrint::showEvent(QShowEvent *Event)
 {
     QDialog::showEvent(Event);
     if (Event->spontaneous()) return; // the window system showing it again is no new opening
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
-    }
+    CentreOnScreen(this);
     FormActivate();
 }
 

@@ -21,25 +21,12 @@
 #include "HelpViewer.h"
 #include "MethodGrid.h"
 #include "Messages.h"
+#include "QtTyping.h"
 #include "U_Edit.h"
-
-// Texts of the window shown as text when a check fails.
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 ORVANE_QT_TEST_APP("test_edit");
 
 namespace {
-
-// Types each character as a key press carrying that text, beyond Latin-1 too (QTest's own
-// keyClicks narrows every character to Latin-1 first).
-void TypeText(QWidget *w, const QString &text)
-{
-    for (const QChar c : text) {
-        const char16_t u = c.toUpper().unicode();
-        const auto key = u < 0x80 ? static_cast<Qt::Key>(u) : Qt::Key_unknown;
-        QTest::sendKeyEvent(QTest::Click, w, key, QString(c), Qt::NoModifier);
-    }
-}
 
 const std::string NoNameMsg = "No Method Name Entered.";
 const std::string NoNotationMsg = "No Place Notation Entered.";

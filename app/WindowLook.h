@@ -1,0 +1,26 @@
+// What the program's windows share of their look: the dialog font (the old system font, in its
+// metric twin) and the place a dialog opens at.
+#pragma once
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include "Canvas.h"
+
+inline QFont DialogFont(int Points, bool Bold = false)
+{
+    QFont f(QString::fromStdString(CanvasFontFamily("MS Sans Serif")), Points);
+    f.setBold(Bold);
+    return f;
+}
+
+// Opens a dialog in the middle of the screen, whatever window it belongs to.
+inline void CentreOnScreen(QWidget *Window)
+{
+    const QScreen *screen = Window->screen() ? Window->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect frame = Window->frameGeometry();
+    Window->move(screen->availableGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
+}
