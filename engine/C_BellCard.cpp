@@ -1,5 +1,7 @@
 #include "C_BellCard.h"
 
+#include "C_BellStats.h"
+
 #include "Picture.h"
 
 TBellCard::TBellCard() = default;
@@ -18,6 +20,7 @@ void TBellCard::CreateParts()
 {
     Store = std::make_unique<TBellStore>(this);
     Draw = std::make_unique<TBellDraw>(this);
+    Stats = MakePart<TBellStats>(this);
     Options = std::make_unique<TBellOptions>();
 }
 

@@ -8,6 +8,7 @@
 #include "C_BellCard.h"
 #include "C_BellFCH.h"
 #include "C_BellRolls.h"
+#include "C_BellStats.h"
 #include "PictureImage.h"
 #include "StatusLine.h"
 
@@ -46,8 +47,9 @@ TEST(Card, CreatePartsMakesTheStoreTheDiagramAndDefaultOptionsOwnedByTheCard)
     EXPECT_EQ(card.Options->Bells, 8);
     EXPECT_EQ(card.Options->BlueBell1, 2);
     EXPECT_TRUE(card.Options->ShowBob);
+    ASSERT_NE(card.Stats, nullptr);
+    EXPECT_EQ(card.Stats->Owner, &card);
     // The sheets not yet part of the engine leave their slots empty.
-    EXPECT_EQ(card.Stats, nullptr);
     EXPECT_EQ(card.Comp, nullptr);
     EXPECT_EQ(card.IntMeth, nullptr);
 }
