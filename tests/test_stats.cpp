@@ -151,6 +151,31 @@ const AnalysisCase Analyses[] = {
      "Difficulty Index = 8554",
      "CRU Positions = 8", "Four Bell plus Roll Ups (90ET) = 16", "Four Bell plus Roll Downs (TE09) = 16",
      "FCH Groups = CPS (In)  and  c (Out)"},
+    // Split-tenor heads name groups X, Y and Z on 8 bells, after the out-of-course letters;
+    // out-of-course head 32456 (and on 8 bells also 23546) has no 8-bell letter and adds none.
+    {8, "Acton Surprise Major", "38-58.14.58-58.16-12-58.16-16.78 LH12", 32, 224,
+     "This is a Regular Symetric Method of Lead Head Group F",
+     "Right Places = 41%", "Changes of Direction = 16", "Average number of blows between direction changes = 14",
+     "Difficulty Index = 1470",
+     "CRU Positions = 6", "Four Bell plus Roll Ups (xx78) = 14", "Four Bell plus Roll Downs (87xx) = 19",
+     "FCH Groups = BcY"},
+    {8, "Abaia Surprise Major", "56-56.14-56-36-14-58-16-58 LH12", 32, 224,
+     "This is a Regular Symetric Method of Lead Head Group C",
+     "Right Places = 92%", "Changes of Direction = 4", "Average number of blows between direction changes = 56",
+     "Difficulty Index = 396",
+     "CRU Positions = 8", "Four Bell plus Roll Ups (xx78) = 21", "Four Bell plus Roll Downs (87xx) = 12",
+     "FCH Groups = acX"},
+    {8, "Bulwell Surprise Major", "-38-14-58-1236-34-1258-16-38 LH12", 32, 224,
+     "This is a Regular Symetric Method of Lead Head Group D",
+     "Right Places = 100%", "Changes of Direction = 0", "", "Difficulty Index = 252",
+     "CRU Positions = 8", "Four Bell plus Roll Ups (xx78) = 13", "Four Bell plus Roll Downs (87xx) = 12",
+     "FCH Groups = BacZ"},
+    // On ten its only false course head is 32456, out of course: B there, nothing in course.
+    {10, "Avington Surprise Royal", "-30-1450-1270-38-1478-58-16-1270-18-90 LH12", 40, 360,
+     "This is a Regular Symetric Method of Lead Head Group B",
+     "Right Places = 100%", "Changes of Direction = 0", "", "Difficulty Index = 372",
+     "CRU Positions = 6", "Four Bell plus Roll Ups (7890) = 6", "Four Bell plus Roll Downs (0987) = 1",
+     "FCH Groups = CPS (In)  and  B (Out)"},
     // The tenor steps straight down to lead, the others move up one: group Z, cyclic; its false
     // course heads are not looked for after group M.
     {8, "Tenor to the Front", "123456.123458.123478.123678.125678.145678.345678", 7, 56,
@@ -186,6 +211,43 @@ TEST_F(StatsTest, AnalysisOfATableOfMethods)
         EXPECT_EQ(Stats().RollUpsLine, c.rollUps);
         EXPECT_EQ(Stats().RollDownsLine, c.rollDowns);
         EXPECT_EQ(Stats().FCHGroupsLine, c.fchGroups);
+    }
+}
+
+// Halves go to the even neighbour, in each of the three figures.
+TEST_F(StatsTest, FiguresHalfwayBetweenTwoWholeNumbersGoToTheEvenOne)
+{
+    struct Case {
+        int bells;
+        const char *places;
+        const char *rightPlaces, *avgBlows, *difficulty;
+    } cases[] = {
+        // 30 right blows of 48: 62.5.
+        {4, "--34-34.14.12-12--34-14-12", "Right Places = 62%", "Average number of blows between direction changes = 12",
+         "Difficulty Index = 160"},
+        // 6 of 16: 37.5.
+        {4, "14-34.14 LH34", "Right Places = 38%", "Average number of blows between direction changes = 8",
+         "Difficulty Index = 21"},
+        // 72 blows and 16 changes of direction: 4.5.
+        {4, "--34--14--12--14 LH14", "Right Places = 72%", "Average number of blows between direction changes = 4",
+         "Difficulty Index = 501"},
+        // 120 blows and 16 changes of direction: 7.5.
+        {5, "1.3.125.3.1.3.1.3.5.1 LH125", "Right Places = 47%", "Average number of blows between direction changes = 8",
+         "Difficulty Index = 948"},
+        // 46 + 46 x 6 / 2 x (1 - 8 / 48) = 103.5.
+        {4, "34.12-14.34.14--12-12.14-14-12", "Right Places = 79%", "Average number of blows between direction changes = 8",
+         "Difficulty Index = 104"},
+        // 54 + 54 x (1 - 8 / 48) = 76.5.
+        {4, "-34-34-14-14.12-12--14-12", "Right Places = 79%", "Average number of blows between direction changes = 24",
+         "Difficulty Index = 76"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.places);
+        Method(c.bells, "Test", c.places);
+        Stats().AnalyseRightPlaces();
+        EXPECT_EQ(Stats().RightPlacesLine, c.rightPlaces);
+        EXPECT_EQ(Stats().AvgBlowsLine, c.avgBlows);
+        EXPECT_EQ(Stats().DifficultyLine, c.difficulty);
     }
 }
 
