@@ -10,7 +10,9 @@
 // The layouts are worked by hand from the recording canvas's metric: at 96 dots an inch a
 // 14-point heading is 22 pixels high, so the line pitch is 32; the body starts at 2 x 32 + 10.
 #include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <stdexcept>
@@ -27,6 +29,7 @@
 #include "CouncilLibrary.h"
 #include "Hourglass.h"
 #include "PictureImage.h"
+#include "PrinterQt.h"
 #include "StatusLine.h"
 
 #ifndef ORVANE_RENDER_DIR
@@ -548,6 +551,33 @@ TEST_F(StatsTest, NoCopiesPrintsNothingAndAFailedJobIsReportedNotPassedOver)
     SetPrinter(nullptr);
     Card.Options->Copies = 1;
     EXPECT_THROW(Stats().Print(), std::runtime_error);
+}
+
+TEST_F(StatsTest, PrintingIntoAPdfFileGivesOnePageTitledWithTheMethod)
+{
+    QTemporaryDir dir;
+    TQtPrinter pdf;
+    pdf.Device().setOutputFormat(QPrinter::PdfFormat);
+    pdf.Device().setOutputFileName(dir.filePath("sheet.pdf"));
+    SetPrinter(&pdf);
+    Method(8, "Cambridge Surprise Major", "x38x14x1258x36x14x58x16x78x16x58x14x36x1258x14x38x12");
+    Stats().Show();
+    Card.Options->Copies = 1;
+    Stats().Print();
+    QFile f(dir.filePath("sheet.pdf"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const std::string file = f.readAll().toStdString();
+    int pages = 0;
+    for (size_t i = file.find("/Type /Page"); i != std::string::npos; i = file.find("/Type /Page", i + 1))
+        if (i + 11 < file.size() && file[i + 11] != 's') ++pages;
+    EXPECT_EQ(pages, 1);
+    // Qt writes the title as UTF-16 after a byte-order mark.
+    std::string title;
+    const size_t at = file.find("/Title (\xfe\xff");
+    ASSERT_NE(at, std::string::npos);
+    for (size_t i = at + 10; i + 1 < file.size() && file[i] != ')'; i += 2) title += file[i + 1];
+    EXPECT_EQ(title, "Cambridge Surprise Major");
+    EXPECT_FALSE(pdf.Printing());
 }
 
 // ---------------------------------------------------------------------------------------
