@@ -24,6 +24,7 @@
 #include "C_BellCard.h"
 #include "C_BellFCH.h"
 #include "C_BellRolls.h"
+#include "C_BellStats.h"
 #include "CommandGuard.h"
 #include "G_Funcs.h"
 #include "HelpViewer.h"
@@ -514,6 +515,7 @@ void TfrmMain::ShowView(int View)
     if (card.Image) card.Image->Repaint();
     switch (View) {
     case 0: card.Draw->Show(); break;
+    case 1: card.Stats->Show(); break;
     default: break; // the sheets draw themselves once they are part of the program
     }
     if (View == 0 && card.Store->Truncated)
@@ -723,6 +725,7 @@ void TfrmMain::mnuFPrintClick()
     TBellCard &card = *Cards[CurrentCard];
     switch (card.View) {
     case 0: card.Draw->Print(); break;
+    case 1: card.Stats->Print(); break;
     default: break; // the sheets print themselves once they are part of the program
     }
 }

@@ -330,3 +330,20 @@ TEST_F(MainWindow, ExitRefusedKeepsTheProgramAndTheOptions)
     EXPECT_EQ(Tabs(), std::vector<int>{2});
     EXPECT_EQ(boxes.Unanswered(), 0);
 }
+
+TEST_F(MainWindow, StatisticsSheetIsShownAndPickingTheTabShowsItsMark)
+{
+    Open("Plain Bob Major");
+    main->cboView->setCurrentIndex(1);
+    main->cboViewChange();
+    EXPECT_EQ(Cards[1]->View, 1);
+    EXPECT_TRUE(main->mnuVStatistics->isChecked());
+    Open("Second");
+    EXPECT_EQ(main->cboView->currentIndex(), 0);
+    main->tbsMain->setCurrentWidget(main->tbsCard[1]);
+    EXPECT_EQ(CurrentCard, 1);
+    EXPECT_EQ(main->cboView->currentIndex(), 1);
+    EXPECT_TRUE(main->mnuVStatistics->isChecked());
+    main->mnuVStatistics->trigger(); // already shown: nothing happens
+    EXPECT_EQ(Cards[1]->View, 1);
+}
