@@ -15,6 +15,7 @@
 #include "U_IntMeth.h"
 #include "U_Main.h"
 #include "U_Open.h"
+#include "U_Options.h"
 #include "U_Print.h"
 
 #include <QComboBox>
@@ -52,6 +53,7 @@ int main(int argc, char **argv)
         print->ViewBox = [w] { return w->cboView->currentIndex(); };
         w->frmPrint = print;
         w->frmIntMeth = new TfrmIntMeth(w);
+        w->frmOptions = new TfrmOptions(w);
         w->frmAbout = new TfrmAbout(w);
         w->setWindowIcon(OrvaneIcon());
         // Fill the screen even where no window manager maximises the window.
