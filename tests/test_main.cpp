@@ -347,3 +347,23 @@ TEST_F(MainWindow, StatisticsSheetIsShownAndPickingTheTabShowsItsMark)
     main->mnuVStatistics->trigger(); // already shown: nothing happens
     EXPECT_EQ(Cards[1]->View, 1);
 }
+
+TEST_F(MainWindow, OptionsCommandRedrawsOnlyWhenTheDialogChangedTheCard)
+{
+    open.Bells = 12;
+    open.Notation = "5T.16" + std::string(98, '-'); // a course cut at 2000 rows: every drawing says so
+    Open("Long");
+    FakeMethodDialog options;
+    options.Accept = false;
+    main->frmOptions = &options;
+    const size_t shown = boxes.Boxes().size();
+    main->mnuVOptionsClick();
+    EXPECT_EQ(boxes.Boxes().size(), shown); // cancelled: nothing redrawn
+
+    options.Accept = true; // writes the same method and raises the changed flag
+    options.Bells = 12;
+    options.Notation = open.Notation;
+    main->mnuVOptionsClick();
+    EXPECT_EQ(boxes.Boxes().size(), shown + 1);
+    EXPECT_FALSE(Cards[CurrentCard]->Changed);
+}
