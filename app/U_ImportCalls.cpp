@@ -1,0 +1,264 @@
+#include "U_ImportCalls.h"
+
+#include "WindowLook.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include <unistd.h>
+
+#include "A_Funcs.h"
+#include "CommandGuard.h"
+#include "G_Funcs.h"
+#include "Hourglass.h"
+#include "Messages.h"
+#include "U_Data.h"
+
+namespace {
+
+const char *const SelectCaption = "Select the File from which to Import Calls";
+const char *const RefusedFile = "Unable to import Calls from file:\r\r";
+
+// The calls library's own controls stay off for the length of the work, however it ends.
+class TControlsOff {
+public:
+    explicit TControlsOff(TDbfTable &T) : t(T) { t.DisableControls(); }
+    ~TControlsOff() { t.EnableControls(); }
+    TControlsOff(const TControlsOff &) = delete;
+    TControlsOff &operator=(const TControlsOff &) = delete;
+
+private:
+    TDbfTable &t;
+};
+
+} // namespace
+
+TfrmImportCalls::TfrmImportCalls(QWidget *Parent) : QDialog(Parent)
+{
+    setObjectName(QStringLiteral("frmImportCalls"));
+    setWindowTitle(QStringLiteral("Import Calls"));
+    // Closed only through Close or Esc: no buttons on the title bar.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setModal(true);
+    setFont(DialogFont(8));
+
+    lblFile = new QLabel(QString::fromLatin1(SelectCaption), this);
+    lblFile->setObjectName(QStringLiteral("lblFile"));
+    lblFile->setAlignment(Qt::AlignCenter);
+    lblFile->setFont(DialogFont(10, true));
+    QPalette blue = lblFile->palette();
+    blue.setColor(QPalette::WindowText, Qt::blue);
+    lblFile->setPalette(blue);
+    lblFile->setMinimumWidth(380);
+
+    lblProgress = new QLabel(QStringLiteral("Progress"), this);
+    lblProgress->setObjectName(QStringLiteral("lblProgress"));
+    barProgress = new QProgressBar(this);
+    barProgress->setObjectName(QStringLiteral("barProgress"));
+    barProgress->setRange(0, 100);
+    barProgress->setValue(0);
+
+    auto button = [this](const char *Caption, const char *Name, const char *Hint) {
+        auto *b = new QPushButton(QString::fromLatin1(Caption), this);
+        b->setObjectName(QString::fromLatin1(Name));
+        if (Hint) b->setToolTip(QString::fromLatin1(Hint));
+        b->setAutoDefault(false);
+        return b;
+    };
+    butSelect = button("&Select the Import File", "butSelect", "Select the Import File");
+    butReplace = button("&Replace all Calls", "butReplace", "Replace the all Bobs and Singles");
+    butClose = button("&Close", "butClose", "Close this screen");
+    butHelp = button("&Help", "butHelp", nullptr);
+
+    auto *top = new QVBoxLayout(this);
+    top->addWidget(lblFile);
+    top->addWidget(lblProgress);
+    top->addWidget(barProgress);
+    auto *work = new QHBoxLayout;
+    work->addWidget(butSelect);
+    work->addWidget(butReplace);
+    top->addLayout(work);
+    auto *end = new QHBoxLayout;
+    end->addStretch();
+    end->addWidget(butClose);
+    end->addWidget(butHelp);
+    top->addLayout(end);
+    top->setSizeConstraint(QLayout::SetFixedSize);
+
+    auto guarded = [this](void (TfrmImportCalls::*Handler)()) {
+        return [this, Handler] { CommandGuard::Run([&] { (this->*Handler)(); }); };
+    };
+    connect(butSelect, &QPushButton::clicked, this, guarded(&TfrmImportCalls::butSelectClick));
+    connect(butReplace, &QPushButton::clicked, this, guarded(&TfrmImportCalls::butReplaceClick));
+    connect(butClose, &QPushButton::clicked, this, &TfrmImportCalls::butCloseClick);
+    connect(butHelp, &QPushButton::clicked, this, guarded(&TfrmImportCalls::butHelpClick));
+    SetButtons("SELECT");
+}
+
+void TfrmImportCalls::SetButtons(const std::string &Mode)
+{
+    const bool select = Mode == "SELECT";
+    const bool import = Mode == "IMPORT";
+    butSelect->setEnabled(select);
+    butReplace->setEnabled(import);
+    butClose->setEnabled(select || import);
+    butHelp->setEnabled(select || import);
+    butSelect->setDefault(select);
+}
+
+void TfrmImportCalls::Progress(const std::string &Text)
+{
+    lblProgress->setText(QString::fromLatin1(Text.data(), static_cast<qsizetype>(Text.size())));
+    repaint();
+}
+
+void TfrmImportCalls::showEvent(QShowEvent *Event)
+{
+    QDialog::showEvent(Event);
+    if (Event->spontaneous()) return;
+    CentreOnScreen(this);
+    CommandGuard::Run([this] { FormActivate(); });
+}
+
+void TfrmImportCalls::FormActivate()
+{
+    lblFile->setText(QString::fromLatin1(SelectCaption));
+    lblProgress->setText(QStringLiteral("Progress"));
+    barProgress->setRange(0, 100);
+    barProgress->setValue(0);
+    CutRecNos.clear();
+    SetButtons("SELECT");
+    frmDataMod->OpenTables("CALLS,IMPORTCALLS");
+}
+
+QString TfrmImportCalls::AskForFile()
+{
+    if (ChooseFile) return ChooseFile();
+    if (dlgOpen == nullptr) {
+        dlgOpen = new QFileDialog(this);
+        dlgOpen->setObjectName(QStringLiteral("dlgOpen"));
+        dlgOpen->setAcceptMode(QFileDialog::AcceptOpen);
+        dlgOpen->setFileMode(QFileDialog::ExistingFile);
+        dlgOpen->setNameFilter(QStringLiteral("Call Library (*.csv)"));
+        dlgOpen->setDirectory(QDir::homePath());
+    }
+    if (dlgOpen->exec() != QDialog::Accepted) return QString();
+    const QStringList files = dlgOpen->selectedFiles();
+    return files.isEmpty() ? QString() : files.first();
+}
+
+void TfrmImportCalls::butSelectClick()
+{
+    THourglass hourglass;
+    const QString chosen = AskForFile();
+    if (chosen.isEmpty()) return;
+
+    SetButtons("OFF");
+    Progress("Reading import file ...");
+    TDbfTable &Imports = frmDataMod->dbfImportCalls;
+    CutRecNos.clear();
+    bool accepted = false;
+    try {
+        Imports.Zap();
+        const TDbfAppendResult read = Imports.AppendFromDelimited(QFile::encodeName(chosen).toStdString());
+        CutRecNos = read.CutRecNos;
+        Imports.First();
+        // The header is stored like every call: one cut short would be stored cut.
+        accepted = read.Opened && !Imports.Eof() && AllTrim(Imports.GetField("bells")) == HeaderBells &&
+                   AllTrim(Imports.GetField("name")) == CallsLibraryHeader &&
+                   std::find(CutRecNos.begin(), CutRecNos.end(), Imports.RecNo()) == CutRecNos.end();
+    } catch (const EDbfError &) {
+        throw;
+    } catch (const std::exception &) {
+        accepted = false;
+    }
+
+    if (accepted) {
+        lblFile->setText(QStringLiteral("Import Calls from the file ") + QFileInfo(chosen).fileName());
+        Progress("Ready to Import");
+        SetButtons("IMPORT");
+    } else {
+        Messages::Message(RefusedFile + chosen.toLatin1().toStdString());
+        Progress("Progress");
+        SetButtons("SELECT");
+    }
+}
+
+void TfrmImportCalls::butReplaceClick()
+{
+    THourglass hourglass;
+    Progress("Importing Calls ...");
+    SetButtons("OFF");
+    try {
+        TDbfTable &Calls = frmDataMod->dbfCalls;
+        TDbfTable &Imports = frmDataMod->dbfImportCalls;
+        TControlsOff controlsOff(Calls);
+        if (Calls.RecordCount() > 0) Calls.SetWhileTo(TDbfScope());
+        // The calls go into a new table beside the old one, which the store and the options
+        // dialog go on reading until every line is in.
+        TLibraryRebuild rebuild(Calls, false);
+        TDbfTable &Library = rebuild.Work;
+
+        barProgress->setRange(0, std::max(1, Imports.RecordCount()));
+        barProgress->setValue(0);
+        int AddCount = 0;
+        Imports.First();
+        while (!Imports.Eof()) {
+            // A line that lost text to a field's width is not the call the file meant.
+            if (std::find(CutRecNos.begin(), CutRecNos.end(), Imports.RecNo()) == CutRecNos.end()) {
+                ++AddCount;
+                Library.ClearRecord();
+                Library.SetField("bells", PadRight(AllTrim(Imports.GetField("bells")), 2));
+                Library.SetField("call_ref", RightStr("00" + AllTrim(Imports.GetField("call_ref")), 2));
+                Library.SetField("name", AllTrim(Imports.GetField("name")));
+                Library.SetField("places", AllTrim(Imports.GetField("places")));
+                Library.SetField("lines", AllTrim(Imports.GetField("lines")));
+                Library.AppendRec();
+            }
+            barProgress->setValue(barProgress->value() + 1);
+            Imports.Skip(1);
+        }
+
+        Progress("Re-indexing Calls...");
+        rebuild.PutInPlace();
+        Calls.Reindex();
+        Progress(NumStr(AddCount) + " Calls Imported");
+    } catch (...) {
+        // The calls library is as it was; the same file can be tried again.
+        Progress("Ready to Import");
+        SetButtons("IMPORT");
+        throw;
+    }
+    SetButtons("IMPORT");
+}
+
+void TfrmImportCalls::butCloseClick() { reject(); }
+
+void TfrmImportCalls::FormClose()
+{
+    if (frmDataMod == nullptr) return;
+    frmDataMod->CloseTables();
+    // A new library left half-built by a crash is of no use to anyone.
+    const std::string library = FindFileAnyCase(frmDataMod->dbfCalls.DbfFileName());
+    if (!library.empty()) ::unlink(TLibraryRebuild::WorkFileFor(library).c_str());
+    const std::string work = frmDataMod->dbfImportCalls.DbfFileName();
+    if (!work.empty()) RemoveFileAnyCase(work);
+}
+
+void TfrmImportCalls::done(int Result)
+{
+    CommandGuard::Run([this] { FormClose(); });
+    QDialog::done(Result);
+}
+
+void TfrmImportCalls::butHelpClick() { HelpCommand("SHOW", HelpFile, "import_calls.htm"); }

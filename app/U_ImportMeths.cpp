@@ -1,0 +1,482 @@
+#include "U_ImportMeths.h"
+
+#include "WindowLook.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "A_Funcs.h"
+#include "C_BellCard.h"
+#include "C_BellOptions.h"
+#include "CommandGuard.h"
+#include "G_Funcs.h"
+#include "Hourglass.h"
+#include "Messages.h"
+#include "Text.h"
+#include "U_Data.h"
+
+namespace {
+
+const char *const SelectCaption = "Select the File from which to Import Methods";
+const char *const RefusedFile = "Unable to import Methods from file:\r\r";
+
+std::string FolderOf(const std::string &Path)
+{
+    const auto slash = Path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : Path.substr(0, slash);
+}
+
+[[noreturn]] void RebuildFailed(const char *Op, const std::string &File, int Err)
+{
+    throw EDbfError(TDbfErrorCode::Write, std::string(Op) + " " + File + ": " + std::strerror(Err));
+}
+
+void SyncPath(const char *Op, const std::string &Path, bool Folder)
+{
+    const int fd = ::open(Path.c_str(), (Folder ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
+    if (fd < 0) RebuildFailed(Op, Path, errno);
+    const bool ok = ::fsync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    if (!ok) RebuildFailed(Op, Path, err);
+}
+
+// A stage as the file gives it: decimal digits only; 0 for anything else.
+int StageOf(const std::string &Text)
+{
+    if (Text.empty() || Text.size() > 2) return 0;
+    int n = 0;
+    for (char c : Text) {
+        if (c < '0' || c > '9') return 0;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+// The group as the library keeps it: anything that is no group code of a regular method
+// (a Z code, an empty code, a digit or a sign first) is "Z"; the X that marks some codes in
+// method collections is not part of the code.
+std::string LibraryGroup(std::string Group)
+{
+    if (Group.empty() || Group.back() == 'Z' || Group.front() < 'A') Group = "Z";
+    if (Group.back() == 'X') Group.pop_back();
+    return Group;
+}
+
+// The data-aware controls of a table stay off for the length of the work, however it ends.
+class TControlsOff {
+public:
+    explicit TControlsOff(TDbfTable &T) : t(T) { t.DisableControls(); }
+    ~TControlsOff() { t.EnableControls(); }
+    TControlsOff(const TControlsOff &) = delete;
+    TControlsOff &operator=(const TControlsOff &) = delete;
+
+private:
+    TDbfTable &t;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Rebuilding a library beside itself
+
+std::string TLibraryRebuild::WorkFileFor(const std::string &LibraryFile)
+{
+    const auto slash = LibraryFile.find_last_of('/');
+    const std::string name = slash == std::string::npos ? LibraryFile : LibraryFile.substr(slash + 1);
+    return FolderOf(LibraryFile) + "/." + name + ".import";
+}
+
+TLibraryRebuild::TLibraryRebuild(TDbfTable &Library, bool FromCopy) : FLibrary(Library)
+{
+    FLibraryFile = FindFileAnyCase(Library.DbfFileName());
+    if (FLibraryFile.empty()) FLibraryFile = Library.DbfFileName();
+    FWorkFile = WorkFileFor(FLibraryFile);
+    ::unlink(FWorkFile.c_str()); // one left by a crash
+    try {
+        if (FromCopy) {
+            // The library's file is current: the table layer writes every change through.
+            std::error_code ec;
+            std::filesystem::copy_file(FLibraryFile, FWorkFile, std::filesystem::copy_options::overwrite_existing, ec);
+            if (ec) RebuildFailed("Copy", FLibraryFile, ec.value());
+        }
+        Work.FieldList = Library.FieldList;
+        Work.Tags = Library.Tags;
+        Work.SetDbfFileName(FWorkFile);
+        Work.SetActive(true);
+    } catch (...) {
+        Work.SetActive(false);
+        ::unlink(FWorkFile.c_str());
+        throw;
+    }
+}
+
+TLibraryRebuild::~TLibraryRebuild()
+{
+    if (FDone) return;
+    try {
+        Work.SetActive(false);
+    } catch (...) {
+    }
+    ::unlink(FWorkFile.c_str());
+}
+
+void TLibraryRebuild::PutInPlace()
+{
+    Work.SetActive(false);
+    SyncPath("Sync", FWorkFile, false);
+    std::error_code ec;
+    const auto perms = std::filesystem::status(FLibraryFile, ec).permissions();
+    if (!ec) std::filesystem::permissions(FWorkFile, perms, ec);
+
+    FLibrary.SetActive(false);
+    if (::rename(FWorkFile.c_str(), FLibraryFile.c_str()) != 0) {
+        const int err = errno;
+        FLibrary.SetActive(true);
+        RebuildFailed("Rename", FWorkFile, err);
+    }
+    FDone = true;
+    SyncPath("Sync", FolderOf(FLibraryFile), true);
+    // An index file beside the old table no longer describes the new one.
+    const auto dot = FLibraryFile.find_last_of('.');
+    const auto slash = FLibraryFile.find_last_of('/');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        RemoveFileAnyCase(FLibraryFile.substr(0, dot) + ".mdx");
+    FLibrary.SetActive(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The dialog
+
+TfrmImportMethods::TfrmImportMethods(QWidget *Parent) : QDialog(Parent)
+{
+    setObjectName(QStringLiteral("frmImportMethods"));
+    setWindowTitle(QStringLiteral("Import Methods"));
+    // Closed only through Close or Esc: no buttons on the title bar.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setModal(true);
+    setFont(DialogFont(8));
+
+    lblFile = new QLabel(QString::fromLatin1(SelectCaption), this);
+    lblFile->setObjectName(QStringLiteral("lblFile"));
+    lblFile->setAlignment(Qt::AlignCenter);
+    lblFile->setFont(DialogFont(10, true));
+    QPalette blue = lblFile->palette();
+    blue.setColor(QPalette::WindowText, Qt::blue);
+    lblFile->setPalette(blue);
+    lblFile->setMinimumWidth(420);
+
+    lblProgress = new QLabel(QStringLiteral("Progress"), this);
+    lblProgress->setObjectName(QStringLiteral("lblProgress"));
+    barProgress = new QProgressBar(this);
+    barProgress->setObjectName(QStringLiteral("barProgress"));
+    barProgress->setRange(0, 100);
+    barProgress->setValue(0);
+
+    auto button = [this](const char *Caption, const char *Name, const char *Hint) {
+        auto *b = new QPushButton(QString::fromLatin1(Caption), this);
+        b->setObjectName(QString::fromLatin1(Name));
+        if (Hint) b->setToolTip(QString::fromLatin1(Hint));
+        b->setAutoDefault(false);
+        return b;
+    };
+    butSelect = button("&Select the Import File", "butSelect", "Select the Import File");
+    butReplace = button("&Replace the Library", "butReplace", "Replace the entire Method Library");
+    butImport = button("&Import New Methods", "butImport", "Just import the new Methods");
+    butClose = button("&Close", "butClose", "Close this screen");
+    butHelp = button("&Help", "butHelp", nullptr);
+    chkCheckMyLib = new QCheckBox(QStringLiteral("Check your Personal Library when Importing"), this);
+    chkCheckMyLib->setObjectName(QStringLiteral("chkCheckMyLib"));
+    chkCheckMyLib->setToolTip(QStringLiteral("Offer to delete from your Personal Library the Methods the Main Library holds"));
+
+    auto *top = new QVBoxLayout(this);
+    top->addWidget(lblFile);
+    top->addWidget(lblProgress);
+    top->addWidget(barProgress);
+    auto *work = new QHBoxLayout;
+    for (QPushButton *b : {butSelect, butReplace, butImport}) work->addWidget(b);
+    top->addLayout(work);
+    top->addWidget(chkCheckMyLib);
+    auto *end = new QHBoxLayout;
+    end->addStretch();
+    end->addWidget(butClose);
+    end->addWidget(butHelp);
+    top->addLayout(end);
+    top->setSizeConstraint(QLayout::SetFixedSize);
+
+    auto guarded = [this](void (TfrmImportMethods::*Handler)()) {
+        return [this, Handler] { CommandGuard::Run([&] { (this->*Handler)(); }); };
+    };
+    connect(butSelect, &QPushButton::clicked, this, guarded(&TfrmImportMethods::butSelectClick));
+    connect(butReplace, &QPushButton::clicked, this, guarded(&TfrmImportMethods::butReplaceClick));
+    connect(butImport, &QPushButton::clicked, this, guarded(&TfrmImportMethods::butImportClick));
+    connect(butClose, &QPushButton::clicked, this, &TfrmImportMethods::butCloseClick);
+    connect(butHelp, &QPushButton::clicked, this, guarded(&TfrmImportMethods::butHelpClick));
+    SetButtons("SELECT");
+}
+
+void TfrmImportMethods::SetButtons(const std::string &Mode)
+{
+    const bool select = Mode == "SELECT";
+    const bool import = Mode == "IMPORT";
+    butSelect->setEnabled(select);
+    butReplace->setEnabled(import);
+    butImport->setEnabled(import);
+    for (QWidget *w : std::initializer_list<QWidget *>{butClose, chkCheckMyLib, butHelp}) w->setEnabled(select || import);
+    // Enter presses whichever of the two default buttons is offered.
+    butSelect->setDefault(select);
+    butImport->setDefault(import);
+}
+
+void TfrmImportMethods::Progress(const std::string &Text)
+{
+    lblProgress->setText(QString::fromLatin1(Text.data(), static_cast<qsizetype>(Text.size())));
+    repaint();
+}
+
+void TfrmImportMethods::showEvent(QShowEvent *Event)
+{
+    QDialog::showEvent(Event);
+    if (Event->spontaneous()) return;
+    CentreOnScreen(this);
+    CommandGuard::Run([this] { FormActivate(); });
+}
+
+void TfrmImportMethods::FormActivate()
+{
+    lblFile->setText(QString::fromLatin1(SelectCaption));
+    lblProgress->setText(QStringLiteral("Progress"));
+    barProgress->setRange(0, 100);
+    barProgress->setValue(0);
+    if (DefaultOptions) chkCheckMyLib->setChecked(DefaultOptions->CheckMyLib);
+    CutRecNos.clear();
+    SetButtons("SELECT");
+    frmDataMod->OpenTables("MAIN,MYLIB_CHECK,IMPORTMETHS");
+}
+
+QString TfrmImportMethods::AskForFile()
+{
+    if (ChooseFile) return ChooseFile();
+    if (dlgOpen == nullptr) {
+        dlgOpen = new QFileDialog(this);
+        dlgOpen->setObjectName(QStringLiteral("dlgOpen"));
+        dlgOpen->setAcceptMode(QFileDialog::AcceptOpen);
+        dlgOpen->setFileMode(QFileDialog::ExistingFile);
+        dlgOpen->setNameFilter(QStringLiteral("New Style Method Library (*.csv)"));
+        dlgOpen->setDirectory(QDir::homePath());
+    }
+    if (dlgOpen->exec() != QDialog::Accepted) return QString();
+    const QStringList files = dlgOpen->selectedFiles();
+    return files.isEmpty() ? QString() : files.first();
+}
+
+void TfrmImportMethods::butSelectClick()
+{
+    THourglass hourglass;
+    const QString chosen = AskForFile();
+    if (chosen.isEmpty()) return;
+
+    SetButtons("OFF");
+    Progress("Reading import file ...");
+    TDbfTable &Imports = frmDataMod->dbfImportMeths;
+    CutRecNos.clear();
+    bool accepted = false;
+    try {
+        Imports.Zap();
+        const TDbfAppendResult read = Imports.AppendFromDelimited(QFile::encodeName(chosen).toStdString());
+        CutRecNos = read.CutRecNos;
+        Imports.First();
+        // A header cut short is no header: its build note would be stored cut.
+        accepted = read.Opened && !Imports.Eof() && AllTrim(Imports.GetField("bells")) == HeaderBells &&
+                   AllTrim(Imports.GetField("name")) == MethodLibraryHeader &&
+                   std::find(CutRecNos.begin(), CutRecNos.end(), Imports.RecNo()) == CutRecNos.end();
+    } catch (const EDbfError &) {
+        throw;
+    } catch (const std::exception &) {
+        accepted = false;
+    }
+
+    if (accepted) {
+        lblFile->setText(QStringLiteral("Import Methods from the file ") + QFileInfo(chosen).fileName());
+        Progress("Ready to Import");
+        SetButtons("IMPORT");
+    } else {
+        Messages::Message(RefusedFile + chosen.toLatin1().toStdString());
+        Progress("Progress");
+        SetButtons("SELECT");
+    }
+}
+
+void TfrmImportMethods::ImportMethods(const std::string &Mode)
+{
+    THourglass hourglass;
+    Progress("Importing Methods ...");
+    SetButtons("OFF");
+    try {
+        const bool replace = Mode == "REPLACE";
+        TDbfTable &Main = frmDataMod->dbfMethods;
+        TDbfTable &Imports = frmDataMod->dbfImportMeths;
+        TControlsOff controlsOff(Main);
+        if (Main.RecordCount() > 0) {
+            Main.SetWhileTo(TDbfScope());
+            Main.SetOrderToTag("");
+            Main.First();
+        }
+        // The methods go into a new library beside the old one, which stays as it is until
+        // every line has been worked through.
+        TLibraryRebuild rebuild(Main, !replace);
+        TDbfTable &Library = rebuild.Work;
+
+        barProgress->setRange(0, std::max(1, Imports.RecordCount()));
+        barProgress->setValue(0);
+        int LineCount = 0, AddCount = 0, NameCount = 0;
+
+        // The header: the first record of a new library; over the old header otherwise (or
+        // added, for a library that was started empty and never had one).
+        Imports.First();
+        Library.SetOrderToTag("");
+        Library.First();
+        const bool hasHeader = !replace && !Library.Eof() && AllTrim(Library.GetField("bells")) == HeaderBells;
+        Library.ClearRecord();
+        Library.SetField("bells", PadRight(AllTrim(Imports.GetField("bells")), 2));
+        Library.SetField("name", AllTrim(Imports.GetField("name")));
+        Library.SetField("places", AllTrim(Imports.GetField("places")));
+        if (hasHeader) Library.ReplaceRec();
+        else Library.AppendRec();
+        Imports.Skip(1);
+
+        TBellStore spare;
+        TBellStore &Store = Cards[1] && Cards[1]->Store ? *Cards[1]->Store : spare;
+        Library.SetOrderToTag("PLACES");
+        std::vector<bool> cut(static_cast<size_t>(Imports.RecordCount()) + 2, false);
+        for (int r : CutRecNos)
+            if (r >= 0 && static_cast<size_t>(r) < cut.size()) cut[static_cast<size_t>(r)] = true;
+
+        while (!Imports.Eof()) {
+            ++LineCount;
+            std::string Name = UpperCase(AllTrim(Imports.GetField("name")));
+            std::string Places = AllTrim(Imports.GetField("places"));
+            const std::string Group = LibraryGroup(UpperCase(AllTrim(Imports.GetField("group"))));
+            const int stage = StageOf(AllTrim(Imports.GetField("bells")));
+
+            // A line that lost text to a field's width is not the method the file meant.
+            bool valid = !cut[static_cast<size_t>(Imports.RecNo())] && stage >= 4 && stage <= MaxBells && !Name.empty();
+            if (valid) {
+                std::string msg;
+                CheckPlaceNotation(Places, stage, msg);
+                valid = msg.empty();
+            }
+            if (valid) {
+                Store.Bells = stage;
+                Store.Name = Name;
+                Store.Notation = Places;
+                Store.Reparse();
+                Places = Store.LibPlaces;
+            }
+            // The stage as every library key writes it ("8 "), also for a file's "08".
+            const std::string Bells = PadRight(NumStr(stage), 2);
+
+            if (valid && Places.size() <= 98) {
+                if (Library.FindExact(Bells + Places)) {
+                    const std::string stored = UpperCase(AllTrim(Library.GetField("name")));
+                    if (stored != Name &&
+                        Messages::Confirm(Name + " exists in the Method Library" + "\r\r" + "but with the name " + stored +
+                                          "." + "\r\r" + "Do you want change the name?")) {
+                        ++NameCount;
+                        Library.SetField("name", Name);
+                        Library.ReplaceRec();
+                    }
+                } else {
+                    ++AddCount;
+                    Library.ClearRecord();
+                    Library.SetField("bells", Bells);
+                    Library.SetField("name", Name);
+                    Library.SetField("places", Places);
+                    Library.SetField("group", Group);
+                    Library.AppendRec();
+                }
+            }
+            barProgress->setValue(barProgress->value() + 1);
+            Imports.Skip(1);
+        }
+
+        Progress("Re-indexing Library...");
+        rebuild.PutInPlace();
+        Main.Reindex();
+
+        if (chkCheckMyLib->isChecked()) {
+            Progress("Checking Personal Library...");
+            CheckPersonalLibrary();
+        }
+        if (replace) Progress(NumStr(AddCount) + " Methods Imported");
+        else
+            Progress(NumStr(LineCount) + " Methods Checked, " + NumStr(AddCount) + " Imported, " + NumStr(NameCount) +
+                     " Renamed.");
+    } catch (...) {
+        // The library is as it was; the same file can be tried again.
+        Progress("Ready to Import");
+        SetButtons("IMPORT");
+        throw;
+    }
+    SetButtons("IMPORT");
+}
+
+void TfrmImportMethods::CheckPersonalLibrary()
+{
+    TDbfTable &Main = frmDataMod->dbfMethods;
+    TDbfTable &Personal = frmDataMod->dbfTemp;
+    Main.SetOrderToTag("PLACES");
+    if (Personal.RecordCount() == 0) return;
+    Personal.First();
+    while (!Personal.Eof()) {
+        const std::string Bells = PadRight(AllTrim(Personal.GetField("bells")), 2);
+        const std::string Name = UpperCase(AllTrim(Personal.GetField("name")));
+        const std::string Places = AllTrim(Personal.GetField("places"));
+        if (Main.FindExact(Bells + UpperCase(Places)) &&
+            Messages::Confirm(Name + " in your Personal Library" + "\r\r" + "is in the Main Library as " +
+                              UpperCase(AllTrim(Main.GetField("name"))) + "." + "\r\r" +
+                              "Do you want to Delete it from your Personal Library?"))
+            Personal.DeleteRec();
+        Personal.Skip(1);
+    }
+}
+
+void TfrmImportMethods::butCloseClick() { reject(); }
+
+void TfrmImportMethods::FormClose()
+{
+    if (frmDataMod == nullptr) return;
+    frmDataMod->CloseTables();
+    // A new library left half-built by a crash is of no use to anyone.
+    const std::string library = FindFileAnyCase(frmDataMod->dbfMethods.DbfFileName());
+    if (!library.empty()) ::unlink(TLibraryRebuild::WorkFileFor(library).c_str());
+    const std::string work = frmDataMod->dbfImportMeths.DbfFileName();
+    if (!work.empty()) RemoveFileAnyCase(work);
+    if (DefaultOptions) DefaultOptions->CheckMyLib = chkCheckMyLib->isChecked();
+}
+
+void TfrmImportMethods::done(int Result)
+{
+    CommandGuard::Run([this] { FormClose(); });
+    QDialog::done(Result);
+}
+
+void TfrmImportMethods::butHelpClick() { HelpCommand("SHOW", HelpFile, "import_methods.htm"); }

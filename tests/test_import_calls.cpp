@@ -1,0 +1,254 @@
+// The import calls dialog over a library folder of its own: the calls library replaced by a
+// file's lines, header included (references padded, quoted names, a line too long for its
+// field skipped), a header-only file, refused files, Cancel, closing, and a write failing
+// part-way that must leave the old calls as they were.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+
+#include "CommandGuard.h"
+#include "G_Funcs.h"
+#include "Messages.h"
+#include "TempLibrary.h"
+#include "U_ImportCalls.h"
+
+namespace {
+
+struct Call {
+    std::string bells, ref, name, places, lines;
+    bool operator==(const Call &) const = default;
+};
+
+void PrintTo(const Call &c, std::ostream *os)
+{
+    *os << "{\"" << c.bells << "\", \"" << c.ref << "\", \"" << c.name << "\", \"" << c.places << "\", \"" << c.lines
+        << "\"}";
+}
+
+const char *const CallsFixture = "0,,OV_Calls_Library,Calls build 2026\r\n"
+                                 "8,1,Bob,14,\r\n"
+                                 "8,2,Single,1234,\r\n"
+                                 "6,,\"Bob, Near\",16,12\r\n"
+                                 "6,10, Single ,1234,2\r\n"
+                                 "8,3,A Call Name Longer Than Twenty,16,\r\n"
+                                 "12,05,Bob,1T,2345\r\n";
+
+// In REF order ("Bells + Call_Ref"): the header first, the stages as text.
+const std::vector<Call> CallsReplaced = {
+    {"0", "00", "OV_Calls_Library", "Calls build 2026", ""},
+    {"12", "05", "Bob", "1T", "2345"},
+    {"6", "00", "Bob, Near", "16", "12"},
+    {"6", "10", "Single", "1234", "2"},
+    {"8", "01", "Bob", "14", ""},
+    {"8", "02", "Single", "1234", ""},
+};
+
+std::string ReadBytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class ImportCalls : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        files = lib.Folder + "/files";
+        std::filesystem::create_directory(files);
+        // The calls library as an earlier import left it.
+        lib.Data->OpenTables("CALLS");
+        TDbfTable &t = lib.Data->dbfCalls;
+        t.Zap();
+        for (const Call &c : std::vector<Call>{{"0", "00", "OV_Calls_Library", "old", ""},
+                                               {"8", "01", "Old Bob", "14", ""},
+                                               {"7", "01", "Old Bob", "3", ""}}) {
+            t.ClearRecord();
+            t.SetField("bells", c.bells);
+            t.SetField("call_ref", c.ref);
+            t.SetField("name", c.name);
+            t.SetField("places", c.places);
+            t.SetField("lines", c.lines);
+            t.AppendRec();
+        }
+        lib.Data->CloseTables();
+        dlg = std::make_unique<TfrmImportCalls>();
+        dlg->ChooseFile = [this] { return QString::fromStdString(chosen); };
+    }
+    void TearDown() override
+    {
+        dlg.reset();
+        EXPECT_EQ(boxes.Unanswered(), 0);
+    }
+
+    std::string File(const std::string &name, const std::string &text)
+    {
+        const std::string path = files + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    std::string CallsFile() const { return lib.Folder + "/Calls.dbf"; }
+    void Show()
+    {
+        dlg->show();
+        QCoreApplication::processEvents();
+    }
+    void Close()
+    {
+        dlg->reject();
+        QCoreApplication::processEvents();
+    }
+    void Select(const std::string &path)
+    {
+        chosen = path;
+        dlg->butSelect->click();
+    }
+    std::string Progress() const { return dlg->lblProgress->text().toStdString(); }
+    std::string Buttons() const
+    {
+        std::string s;
+        for (QWidget *w : std::initializer_list<QWidget *>{dlg->butSelect, dlg->butReplace, dlg->butClose, dlg->butHelp})
+            s += w->isEnabled() ? '1' : '0';
+        return s;
+    }
+    std::vector<Call> Calls()
+    {
+        lib.Data->OpenTables("CALLS");
+        TDbfTable &t = lib.Data->dbfCalls;
+        t.SetOrderToTag("REF");
+        std::vector<Call> out;
+        for (t.First(); !t.Eof(); t.Skip(1))
+            out.push_back({AllTrim(t.GetField("bells")), t.GetField("call_ref"), AllTrim(t.GetField("name")),
+                           AllTrim(t.GetField("places")), AllTrim(t.GetField("lines"))});
+        lib.Data->CloseTables();
+        return out;
+    }
+
+    TempLibrary lib;
+    Messages::Catcher boxes;
+    std::unique_ptr<TfrmImportCalls> dlg;
+    std::string files;
+    std::string chosen;
+};
+
+TEST_F(ImportCalls, ReplaceLoadsEveryWholeLineOfTheFileHeaderIncluded)
+{
+    Show();
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Import Calls"));
+    EXPECT_EQ(dlg->lblFile->text(), QStringLiteral("Select the File from which to Import Calls"));
+    EXPECT_EQ(Buttons(), "1011");
+    Select(File("calls.csv", CallsFixture));
+    EXPECT_EQ(dlg->lblFile->text(), QStringLiteral("Import Calls from the file calls.csv"));
+    EXPECT_EQ(Progress(), "Ready to Import");
+    EXPECT_EQ(Buttons(), "0111");
+
+    dlg->butReplace->click();
+    EXPECT_TRUE(boxes.Boxes().empty());
+    // The line whose name does not fit its 20 characters is left out rather than cut.
+    EXPECT_EQ(Progress(), "6 Calls Imported");
+    EXPECT_EQ(Buttons(), "0111");
+    EXPECT_EQ(dlg->barProgress->maximum(), 7);
+    EXPECT_EQ(dlg->barProgress->value(), 7);
+    Close();
+    EXPECT_EQ(Calls(), CallsReplaced);
+    EXPECT_FALSE(std::filesystem::exists(TLibraryRebuild::WorkFileFor(CallsFile())));
+}
+
+TEST_F(ImportCalls, AHeaderOnlyFileLeavesOneRecord)
+{
+    Show();
+    Select(File("header.csv", "0,1,OV_Calls_Library,Empty build\n"));
+    dlg->butReplace->click();
+    EXPECT_EQ(Progress(), "1 Calls Imported");
+    Close();
+    EXPECT_EQ(Calls(), (std::vector<Call>{{"0", "01", "OV_Calls_Library", "Empty build", ""}}));
+}
+
+TEST_F(ImportCalls, RefusedFilesAndCancelChangeNothing)
+{
+    const std::string before = ReadBytes(CallsFile());
+    const std::vector<std::string> refused = {
+        files + "/missing.csv",
+        File("empty.csv", ""),
+        File("methods.csv", "0,OV_Method_Library,note\n"),
+        // The calls header names itself in the third field.
+        File("second.csv", "0,OV_Calls_Library,note\n"),
+        File("long.csv", "0,,OV_Calls_Library,A build note too long for it\n"),
+    };
+    Show();
+    for (const std::string &path : refused) {
+        SCOPED_TRACE(path);
+        boxes.Clear();
+        Select(path);
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].kind, Messages::Kind::Plain);
+        EXPECT_EQ(boxes.Boxes()[0].text, "Unable to import Calls from file:\r\r" + path);
+        EXPECT_EQ(Progress(), "Progress");
+        EXPECT_EQ(Buttons(), "1011");
+    }
+    boxes.Clear();
+    Select("");
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_EQ(Buttons(), "1011");
+    Close();
+    EXPECT_EQ(ReadBytes(CallsFile()), before);
+}
+
+TEST_F(ImportCalls, ClosingDeletesTheWorkTable)
+{
+    Show();
+    Select(File("calls.csv", CallsFixture));
+    const std::string work = lib.Data->dbfImportCalls.DbfFileName();
+    EXPECT_TRUE(std::filesystem::exists(work));
+    dlg->butClose->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_FALSE(std::filesystem::exists(work));
+    EXPECT_FALSE(lib.Data->dbfCalls.Active());
+}
+
+TEST_F(ImportCalls, AWriteFailingPartWayLeavesTheOldCalls)
+{
+    const std::string before = ReadBytes(CallsFile());
+    std::vector<std::string> order;
+    CommandGuard::SetCloseTables([&] {
+        order.push_back("close");
+        lib.Data->CloseTables();
+    });
+    CommandGuard::SetEndProgram([&] { order.push_back("end"); });
+    Show();
+    Select(File("calls.csv", CallsFixture));
+    {
+        // Room for the new table's header (five fields) and two calls of 55 bytes.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit lower = old;
+        lower.rlim_cur = 32 + 5 * 32 + 1 + 2 * 55 + 20;
+        setrlimit(RLIMIT_FSIZE, &lower);
+        dlg->butReplace->click();
+        setrlimit(RLIMIT_FSIZE, &old);
+    }
+    ASSERT_FALSE(boxes.Boxes().empty());
+    EXPECT_EQ(boxes.Boxes().back().kind, Messages::Kind::Halted);
+    EXPECT_EQ(order, (std::vector<std::string>{"close", "end"}));
+    CommandGuard::SetCloseTables(nullptr);
+    CommandGuard::SetEndProgram(nullptr);
+    Close();
+    EXPECT_EQ(ReadBytes(CallsFile()), before);
+    EXPECT_FALSE(std::filesystem::exists(TLibraryRebuild::WorkFileFor(CallsFile())));
+}
+
+} // namespace

@@ -1,0 +1,533 @@
+// The import methods dialog over a library folder of its own: replacing the Main library from
+// a small file (quoted fields, a bad notation, a line too long for its field, a duplicate, the
+// group and stage rules), importing only the new methods with the rename question, the
+// personal-library check, files that are refused, Cancel in the chooser, closing, the whole
+// Council library, and failures part-way that must leave the old library as it was.
+#include "QtTestApp.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+
+#include "A_Funcs.h"
+#include "C_BellCard.h"
+#include "C_BellOptions.h"
+#include "CommandGuard.h"
+#include "CouncilLibrary.h"
+#include "G_Funcs.h"
+#include "Messages.h"
+#include "TempLibrary.h"
+#include "Text.h"
+#include "U_ImportMeths.h"
+
+ORVANE_QT_TEST_APP("test_import");
+
+namespace {
+
+struct Rec {
+    std::string bells, name, places, group;
+    bool operator==(const Rec &) const = default;
+};
+
+void PrintTo(const Rec &r, std::ostream *os)
+{
+    *os << "{\"" << r.bells << "\", \"" << r.name << "\", \"" << r.places << "\", \"" << r.group << "\"}";
+}
+
+const std::string LongName = "Grandsire Bob Major With A Name Far Longer Than Any Library Field";
+
+// The file of the main cases: a header with a quoted build note holding a comma, then one
+// line for each rule.
+std::string FixtureText()
+{
+    return "0,OV_Method_Library,\"Test build, 16 Dec 2026\",\r\n"
+           "8,Plain Bob Major,x18x18x18x18 LH12,a\r\n"
+           "6,\"Cambridge Surprise, Minor\",x36x14x12x36x14x56 LH12,B\r\n"
+           "8,Broken Major,x18x19 LH12,Z\r\n"
+           "8,\"" + LongName + "\",x18x18x18x18 LH14,A\r\n"
+           "8,Plain Bob Again,-18-18-18-18 LH12,A\r\n"
+           "08,Double Bob Major,-14-18-14-18 LH12,ax\r\n"
+           "7,Stedman Like Triples,3.1.7.1.7.1.7.1.7.1.7.1.7.1,1a\r\n"
+           "6,Plain Bob Minor,x16x16x16 LH12,\r\n"
+           "6,Cross Group Minor,x16x16x16 LH14,X\r\n"
+           "6,Two Fields Only\r\n"
+           "17,Too Many Bells,x1x1,A\r\n"
+           "4,,x14x14,A\r\n"
+           "5,  Lower Zed Doubles  ,5.1.5.1.5 LH125,z\r\n";
+}
+
+// What a replace from the fixture leaves, worked out by hand from the tidy-notation rules:
+// implied external places dropped, a symmetric lead as its half lead, " LH" and the lead end.
+const std::vector<Rec> Replaced = {
+    {"0", "OV_Method_Library", "Test build, 16 Dec 2026", ""},
+    {"8", "PLAIN BOB MAJOR", "-1-1-1-1 LH2", "A"},
+    {"6", "CAMBRIDGE SURPRISE, MINOR", "-3-4-2-3-4-5 LH2", "B"},
+    {"8", "DOUBLE BOB MAJOR", "-4-1-4-1 LH2", "A"},
+    {"7", "STEDMAN LIKE TRIPLES", "3.1.7.1.7.1.7.1.7.1.7.1.7.1", "Z"},
+    {"6", "PLAIN BOB MINOR", "-1-1-1 LH2", "Z"},
+    {"6", "CROSS GROUP MINOR", "-1-1-1 LH4", ""},
+    {"5", "LOWER ZED DOUBLES", "5.1.5.1.5 LH2", "Z"},
+};
+
+const char *const RenameQuestion = "PLAIN BOB AGAIN exists in the Method Library\r\rbut with the name PLAIN BOB MAJOR."
+                                   "\r\rDo you want change the name?";
+
+std::string ReadBytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string &path, const std::string &text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+void Append(TDbfTable &t, const Rec &r)
+{
+    t.ClearRecord();
+    t.SetField("bells", r.bells);
+    t.SetField("name", r.name);
+    t.SetField("places", r.places);
+    t.SetField("group", r.group);
+    t.AppendRec();
+}
+
+// The file size limit of the process, lowered for one test so that the table layer's next
+// write past it fails as a full disk would.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit lower = old;
+        lower.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lower);
+    }
+    ~TFileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old); }
+
+private:
+    rlimit old{};
+};
+
+class ImportMethods : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (int k = 1; k <= MaxCards; ++k) {
+            Cards[static_cast<size_t>(k)] = std::make_unique<TBellCard>();
+            Cards[static_cast<size_t>(k)]->CreateParts();
+        }
+        CurrentCard = 0;
+        DefaultOptions = std::make_unique<TBellOptions>();
+        HelpFile.clear();
+        files = lib.Folder + "/files";
+        std::filesystem::create_directory(files);
+        dlg = std::make_unique<TfrmImportMethods>();
+        dlg->ChooseFile = [this] {
+            ++chooserRuns;
+            return QString::fromStdString(chosen);
+        };
+    }
+    void TearDown() override
+    {
+        dlg.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (auto &c : Cards) c.reset();
+        DefaultOptions.reset();
+        EXPECT_EQ(boxes.Unanswered(), 0);
+    }
+
+    std::string File(const std::string &name, const std::string &text)
+    {
+        const std::string path = files + "/" + name;
+        WriteFile(path, text);
+        return path;
+    }
+    std::string MainFile() const { return lib.Folder + "/Methods.dbf"; }
+
+    void Show()
+    {
+        dlg->show();
+        QCoreApplication::processEvents();
+    }
+    void Close()
+    {
+        dlg->reject();
+        QCoreApplication::processEvents();
+    }
+    void Select(const std::string &path)
+    {
+        chosen = path;
+        dlg->butSelect->click();
+    }
+
+    // The records of a method table in file order, trimmed; deleted ones left out.
+    std::vector<Rec> Records(const char *keyword)
+    {
+        lib.Data->OpenTables(keyword);
+        TDbfTable &t = std::string(keyword) == "MYLIB_CHECK" ? lib.Data->dbfTemp : lib.Data->dbfMethods;
+        std::vector<Rec> out;
+        for (t.First(); !t.Eof(); t.Skip(1))
+            out.push_back({AllTrim(t.GetField("bells")), AllTrim(t.GetField("name")), AllTrim(t.GetField("places")),
+                           AllTrim(t.GetField("group"))});
+        lib.Data->CloseTables();
+        return out;
+    }
+    void Fill(const char *keyword, const std::vector<Rec> &recs)
+    {
+        lib.Data->OpenTables(keyword);
+        TDbfTable &t = std::string(keyword) == "MYLIB_CHECK" ? lib.Data->dbfTemp : lib.Data->dbfMethods;
+        t.Zap();
+        for (const Rec &r : recs) Append(t, r);
+        lib.Data->CloseTables();
+    }
+
+    // A Main library as a replace from the fixture leaves it, with the rename refused.
+    void ReplaceFromFixture()
+    {
+        Show();
+        Select(File("methods.csv", FixtureText()));
+        boxes.Answer(false);
+        dlg->butReplace->click();
+        Close();
+        boxes.Clear();
+    }
+
+    std::string Progress() const { return dlg->lblProgress->text().toStdString(); }
+    std::string Buttons() const
+    {
+        std::string s;
+        for (QWidget *w : std::initializer_list<QWidget *>{dlg->butSelect, dlg->butReplace, dlg->butImport, dlg->butClose,
+                                                           dlg->chkCheckMyLib, dlg->butHelp})
+            s += w->isEnabled() ? '1' : '0';
+        return s;
+    }
+    std::vector<std::string> Asked() const
+    {
+        std::vector<std::string> out;
+        for (const auto &b : boxes.Boxes()) out.push_back(b.text);
+        return out;
+    }
+
+    TempLibrary lib;
+    Messages::Catcher boxes;
+    std::unique_ptr<TfrmImportMethods> dlg;
+    std::string files;
+    std::string chosen;
+    int chooserRuns = 0;
+};
+
+TEST_F(ImportMethods, ShowsTheSelectStateAndChoosingAFileOffersTheImport)
+{
+    Show();
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Import Methods"));
+    EXPECT_EQ(dlg->lblFile->text(), QStringLiteral("Select the File from which to Import Methods"));
+    EXPECT_EQ(Progress(), "Progress");
+    EXPECT_EQ(dlg->barProgress->value(), 0);
+    EXPECT_EQ(Buttons(), "100111");
+    EXPECT_TRUE(dlg->butSelect->isDefault());
+    EXPECT_TRUE(lib.Data->dbfMethods.Active());
+    EXPECT_TRUE(lib.Data->dbfTemp.Active());
+    EXPECT_TRUE(lib.Data->dbfImportMeths.Active());
+
+    Select(File("methods.csv", FixtureText()));
+    EXPECT_EQ(dlg->lblFile->text(), QStringLiteral("Import Methods from the file methods.csv"));
+    EXPECT_EQ(Progress(), "Ready to Import");
+    EXPECT_EQ(Buttons(), "011111");
+    EXPECT_TRUE(dlg->butImport->isDefault());
+    EXPECT_TRUE(boxes.Boxes().empty());
+    // Every line is in the work table, the header first; the Main library is not touched yet.
+    EXPECT_EQ(lib.Data->dbfImportMeths.RecordCount(), 14);
+    EXPECT_EQ(lib.Data->dbfMethods.RecordCount(), 0);
+}
+
+TEST_F(ImportMethods, ReplaceBuildsTheLibraryFromTheFileInTidyForm)
+{
+    Fill("MAIN", {{"0", "OV_Method_Library", "old build", ""}, {"8", "OLD METHOD MAJOR", "-5-4.5-5.36.4-4.5-4-1 LH8", "M"}});
+    Show();
+    Select(File("methods.csv", FixtureText()));
+    boxes.Answer(false);
+    dlg->butReplace->click();
+
+    // Only the second line of a method already met asks; the line cut short, the bad
+    // notation, the two-field line, the stage of 17 and the empty name are skipped.
+    EXPECT_EQ(Asked(), std::vector<std::string>{RenameQuestion});
+    EXPECT_EQ(Progress(), "7 Methods Imported");
+    EXPECT_EQ(Buttons(), "011111");
+    EXPECT_EQ(dlg->barProgress->maximum(), 14);
+    EXPECT_EQ(dlg->barProgress->value(), 13);
+    Close();
+
+    EXPECT_EQ(Records("MAIN"), Replaced);
+    // The stage of a file's "08" is stored as every library key writes it.
+    lib.Data->OpenTables("MAIN");
+    lib.Data->dbfMethods.Go(4);
+    EXPECT_EQ(lib.Data->dbfMethods.GetField("bells"), "8 ");
+    lib.Data->CloseTables();
+    EXPECT_FALSE(std::filesystem::exists(TLibraryRebuild::WorkFileFor(MainFile())));
+}
+
+TEST_F(ImportMethods, ImportAddsOnlyNewMethodsAndRenamesOnYes)
+{
+    ReplaceFromFixture();
+    Show();
+    Select(File("methods.csv", FixtureText()));
+    boxes.Answer(true);
+    dlg->butImport->click();
+    EXPECT_EQ(Asked(), std::vector<std::string>{RenameQuestion});
+    EXPECT_EQ(Progress(), "13 Methods Checked, 0 Imported, 1 Renamed.");
+    EXPECT_EQ(Buttons(), "011111");
+    Close();
+
+    std::vector<Rec> expected = Replaced;
+    expected[1].name = "PLAIN BOB AGAIN"; // stage, notation and group stay
+    EXPECT_EQ(Records("MAIN"), expected);
+}
+
+TEST_F(ImportMethods, ImportWritesTheNewHeaderAndAppendsNewMethodsThenChecksThePersonalLibrary)
+{
+    ReplaceFromFixture();
+    Fill("MYLIB_CHECK", {{"6", "My Cambridge", "-3-4-2-3-4-5 LH2", "B"},
+                         {"8", "Mine Alone Major", "-1-4-1-4 LH2", "A"},
+                         {"8", "Superlative Too", "-36-4-5-36-4-5-36-7 LH2", "B"}});
+    DefaultOptions->CheckMyLib = true;
+    Show();
+    EXPECT_TRUE(dlg->chkCheckMyLib->isChecked());
+    Select(File("more.csv", "0 , OV_Method_Library ,Second build\n"
+                            "8,Superlative Surprise Major,x36x14x58x36x14x58x36x78 LH12,B\n"
+                            "6,Cambridge S Minor,x36x14x12x36x14x56 LH12,B\n"));
+    boxes.Answer(true);  // rename CAMBRIDGE SURPRISE, MINOR
+    boxes.Answer(false); // keep My Cambridge
+    boxes.Answer(true);  // delete Superlative Too
+    dlg->butImport->click();
+    EXPECT_EQ(Asked(), (std::vector<std::string>{
+                           "CAMBRIDGE S MINOR exists in the Method Library\r\rbut with the name CAMBRIDGE SURPRISE, "
+                           "MINOR.\r\rDo you want change the name?",
+                           "MY CAMBRIDGE in your Personal Library\r\ris in the Main Library as CAMBRIDGE S MINOR."
+                           "\r\rDo you want to Delete it from your Personal Library?",
+                           "SUPERLATIVE TOO in your Personal Library\r\ris in the Main Library as SUPERLATIVE SURPRISE "
+                           "MAJOR.\r\rDo you want to Delete it from your Personal Library?"}));
+    EXPECT_EQ(Progress(), "2 Methods Checked, 1 Imported, 1 Renamed.");
+    dlg->chkCheckMyLib->setChecked(false);
+    Close();
+    EXPECT_FALSE(DefaultOptions->CheckMyLib);
+
+    std::vector<Rec> expected = Replaced;
+    expected[0].places = "Second build";
+    expected[2].name = "CAMBRIDGE S MINOR";
+    expected.push_back({"8", "SUPERLATIVE SURPRISE MAJOR", "-36-4-5-36-4-5-36-7 LH2", "B"});
+    EXPECT_EQ(Records("MAIN"), expected);
+    EXPECT_EQ(Records("MYLIB_CHECK"), (std::vector<Rec>{{"6", "My Cambridge", "-3-4-2-3-4-5 LH2", "B"},
+                                                        {"8", "Mine Alone Major", "-1-4-1-4 LH2", "A"}}));
+}
+
+TEST_F(ImportMethods, ImportIntoALibraryStartedWithoutAHeaderAddsOne)
+{
+    Fill("MAIN", {{"8", "SAVED BEFORE MAJOR", "-1-4-1-4 LH2", "A"}});
+    Show();
+    Select(File("one.csv", "0,OV_Method_Library,First build\n6,Plain Bob Minor,x16x16x16 LH12,A\n"));
+    dlg->butImport->click();
+    EXPECT_EQ(Progress(), "1 Methods Checked, 1 Imported, 0 Renamed.");
+    Close();
+    EXPECT_EQ(Records("MAIN"), (std::vector<Rec>{{"8", "SAVED BEFORE MAJOR", "-1-4-1-4 LH2", "A"},
+                                                 {"0", "OV_Method_Library", "First build", ""},
+                                                 {"6", "PLAIN BOB MINOR", "-1-1-1 LH2", "A"}}));
+}
+
+TEST_F(ImportMethods, ATidyFormLongerThanTheFieldIsSkipped)
+{
+    // A half lead mirrored by LH and then carried on is no symmetric lead, so its tidy form
+    // writes every change out: 98 changes of one character each but the last, "36".
+    std::string half;
+    for (int i = 0; i < 24; ++i) half += "-1";
+    std::string tidy98;
+    for (int i = 0; i < 47; ++i) tidy98 += "-1";
+    const std::string tidy99 = tidy98 + "-2-36";
+    tidy98 += "-2-1";
+    ASSERT_EQ(tidy98.size(), 98u);
+    ASSERT_EQ(tidy99.size(), 99u);
+
+    Show();
+    Select(File("long.csv", "0,OV_Method_Library,note\n"
+                            "8,Fits Major," + half + " LH2-1,A\n"
+                            "8,Too Long Major," + half + " LH2-36,A\n"));
+    dlg->butReplace->click();
+    EXPECT_EQ(Progress(), "1 Methods Imported");
+    Close();
+    EXPECT_EQ(Records("MAIN"), (std::vector<Rec>{{"0", "OV_Method_Library", "note", ""}, {"8", "FITS MAJOR", tidy98, "A"}}));
+}
+
+TEST_F(ImportMethods, RefusedFilesSayWhichAndChangeNothing)
+{
+    ReplaceFromFixture();
+    const std::string before = ReadBytes(MainFile());
+    struct Case {
+        const char *what;
+        std::string path;
+    };
+    const std::vector<Case> cases = {
+        {"missing", files + "/missing.csv"},
+        {"empty", File("empty.csv", "")},
+        {"no header", File("noheader.csv", "8,Plain Bob Major,x18x18x18x18 LH12,A\n")},
+        {"header name in another case", File("case.csv", "0,ov_method_library,note\n")},
+        {"header of the calls", File("calls.csv", "0,OV_Calls_Library,note\n")},
+        {"build note too long to store", File("long.csv", "0,OV_Method_Library," + std::string(99, 'n') + "\n")},
+    };
+    Show();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.Clear();
+        Select(c.path);
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].kind, Messages::Kind::Plain);
+        EXPECT_EQ(boxes.Boxes()[0].text, "Unable to import Methods from file:\r\r" + c.path);
+        EXPECT_EQ(Progress(), "Progress");
+        EXPECT_EQ(dlg->lblFile->text(), QStringLiteral("Select the File from which to Import Methods"));
+        EXPECT_EQ(Buttons(), "100111");
+    }
+    Close();
+    EXPECT_EQ(ReadBytes(MainFile()), before);
+}
+
+TEST_F(ImportMethods, CancelInTheChooserChangesNothing)
+{
+    Show();
+    Select(File("methods.csv", FixtureText()));
+    Close();
+    Show();
+    Select("");
+    EXPECT_EQ(chooserRuns, 2);
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_EQ(Progress(), "Progress");
+    EXPECT_EQ(dlg->lblFile->text(), QStringLiteral("Select the File from which to Import Methods"));
+    EXPECT_EQ(Buttons(), "100111");
+}
+
+TEST_F(ImportMethods, ClosingClosesTheTablesDeletesTheWorkTableAndKeepsTheCheckBox)
+{
+    Show();
+    Select(File("methods.csv", FixtureText()));
+    const std::string work = lib.Data->dbfImportMeths.DbfFileName();
+    EXPECT_TRUE(std::filesystem::exists(work));
+    dlg->chkCheckMyLib->setChecked(true);
+    dlg->butClose->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_FALSE(std::filesystem::exists(work));
+    EXPECT_FALSE(lib.Data->dbfMethods.Active());
+    EXPECT_FALSE(lib.Data->dbfTemp.Active());
+    EXPECT_TRUE(DefaultOptions->CheckMyLib);
+    // The next showing starts again on the select state, with the work table made again.
+    Show();
+    EXPECT_EQ(Buttons(), "100111");
+    EXPECT_TRUE(std::filesystem::exists(work));
+}
+
+TEST_F(ImportMethods, TheWholeCouncilLibraryReplacesTheMainLibrary)
+{
+    const std::string path = CouncilLibraryPath(ORVANE_SHARED_DATA);
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no Council library at " << path;
+    const auto methods = ReadCouncilLibrary(ORVANE_SHARED_DATA);
+    ASSERT_EQ(methods.size(), 23665u);
+
+    Show();
+    Select(path);
+    const auto start = std::chrono::steady_clock::now();
+    dlg->butReplace->click();
+    const auto took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("council replace: %.2f s\n", took);
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_EQ(Progress(), "23665 Methods Imported");
+    Close();
+
+    const auto recs = Records("MAIN");
+    ASSERT_EQ(recs.size(), 23666u);
+    EXPECT_EQ(recs[0].bells, "0");
+    EXPECT_EQ(recs[0].name, "OV_Method_Library");
+    // Each method keeps its stage, its name (in capitals) and its group, in the file's order.
+    for (size_t i = 0; i < methods.size(); i += 997) {
+        SCOPED_TRACE(methods[i].name);
+        EXPECT_EQ(recs[i + 1].bells, std::to_string(methods[i].bells));
+        EXPECT_EQ(recs[i + 1].name, UpperCase(methods[i].name));
+        EXPECT_EQ(recs[i + 1].group, methods[i].group);
+    }
+}
+
+TEST_F(ImportMethods, AWriteFailingPartWayLeavesTheOldLibrary)
+{
+    ReplaceFromFixture();
+    const std::string before = ReadBytes(MainFile());
+    std::vector<std::string> order;
+    CommandGuard::SetCloseTables([&] {
+        order.push_back("close");
+        lib.Data->CloseTables();
+    });
+    CommandGuard::SetEndProgram([&] { order.push_back("end"); });
+
+    Show();
+    Select(File("methods.csv", FixtureText()));
+    {
+        // Room for the new table's header and three records, so the fourth method fails.
+        TFileSizeLimit limit(161 + 4 * 163);
+        boxes.Answer(false);
+        dlg->butReplace->click();
+    }
+    ASSERT_FALSE(boxes.Boxes().empty());
+    EXPECT_EQ(boxes.Boxes().back().kind, Messages::Kind::Halted);
+    EXPECT_EQ(order, (std::vector<std::string>{"close", "end"}));
+    CommandGuard::SetCloseTables(nullptr);
+    CommandGuard::SetEndProgram(nullptr);
+    Close();
+
+    EXPECT_EQ(ReadBytes(MainFile()), before);
+    EXPECT_FALSE(std::filesystem::exists(TLibraryRebuild::WorkFileFor(MainFile())));
+    EXPECT_EQ(Records("MAIN"), Replaced);
+}
+
+TEST_F(ImportMethods, AnErrorAtTheRenameQuestionLeavesTheOldLibrary)
+{
+    ReplaceFromFixture();
+    const std::string before = ReadBytes(MainFile());
+    Show();
+    Select(File("methods.csv", "0,OV_Method_Library,Other build\n"
+                               "4,Plain Bob Minimus,x14x14 LH12,A\n"
+                               "8,Plain Bob Again,-18-18-18-18 LH12,A\n"));
+    std::vector<Messages::Box> seen;
+    Messages::SetHook([&](const Messages::Box &b) -> bool {
+        seen.push_back(b);
+        if (b.kind == Messages::Kind::Confirmation) throw std::runtime_error("no answer");
+        return false;
+    });
+    dlg->butImport->click();
+    Messages::SetHook(nullptr);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].text, RenameQuestion);
+    EXPECT_EQ(seen[1].kind, Messages::Kind::Warning);
+    // The same file can be tried again.
+    EXPECT_EQ(Buttons(), "011111");
+    Close();
+
+    EXPECT_EQ(ReadBytes(MainFile()), before);
+    EXPECT_EQ(Records("MAIN"), Replaced);
+}
+
+} // namespace
