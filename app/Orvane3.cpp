@@ -12,6 +12,8 @@
 #include "U_Data.h"
 #include "U_About.h"
 #include "U_Edit.h"
+#include "U_ImportCalls.h"
+#include "U_ImportMeths.h"
 #include "U_IntMeth.h"
 #include "U_Main.h"
 #include "U_Open.h"
@@ -54,6 +56,8 @@ int main(int argc, char **argv)
         w->frmPrint = print;
         w->frmIntMeth = new TfrmIntMeth(w);
         w->frmOptions = new TfrmOptions(w);
+        w->frmImportMethods = new TfrmImportMethods(w);
+        w->frmImportCalls = new TfrmImportCalls(w);
         w->frmAbout = new TfrmAbout(w);
         w->setWindowIcon(OrvaneIcon());
         // Fill the screen even where no window manager maximises the window.
