@@ -1,5 +1,7 @@
 #include "C_BellCard.h"
 
+#include "C_BellComp.h"
+#include "C_BellIntMeth.h"
 #include "C_BellStats.h"
 
 #include "Picture.h"
@@ -21,6 +23,8 @@ void TBellCard::CreateParts()
     Store = std::make_unique<TBellStore>(this);
     Draw = std::make_unique<TBellDraw>(this);
     Stats = MakePart<TBellStats>(this);
+    Comp = MakePart<TBellComp>(this);
+    IntMeth = MakePart<TBellIntMeth>(this);
     Options = std::make_unique<TBellOptions>();
 }
 

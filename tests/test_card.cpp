@@ -49,9 +49,8 @@ TEST(Card, CreatePartsMakesTheStoreTheDiagramAndDefaultOptionsOwnedByTheCard)
     EXPECT_TRUE(card.Options->ShowBob);
     ASSERT_NE(card.Stats, nullptr);
     EXPECT_EQ(card.Stats->Owner, &card);
-    // The sheets not yet part of the engine leave their slots empty.
-    EXPECT_EQ(card.Comp, nullptr);
-    EXPECT_EQ(card.IntMeth, nullptr);
+    EXPECT_NE(card.Comp, nullptr);
+    EXPECT_NE(card.IntMeth, nullptr);
 }
 
 TEST(Card, ClearPaintsThePictureWhiteAndResetsTheViewAndFlags)

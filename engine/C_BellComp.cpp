@@ -1,0 +1,320 @@
+#include "C_BellComp.h"
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "A_Funcs.h"
+#include "C_BellCard.h"
+#include "C_BellFCH.h"
+#include "C_BellOptions.h"
+#include "C_BellRolls.h"
+#include "C_BellStore.h"
+#include "Canvas.h"
+#include "Hourglass.h"
+#include "Picture.h"
+#include "Printer.h"
+
+namespace {
+
+enum TBlockKind { bkRolls, bkEven, bkOdd, bkSplitEven, bkSplitOdd };
+
+// One block of a column: its titles, the largest number of entries any lead gives it, and
+// where it stands: on which printed page and on which line of the column.
+struct TBlock {
+    TBlockKind Kind;
+    std::string Title1, Title2;
+    int Max = 0;
+    int Page = 1;
+    int Line = 0;
+    int Titles() const { return Title2.empty() ? 1 : 2; }
+    // The lines it takes: titles and entries.
+    int Size() const { return Titles() + Max; }
+};
+
+void SizeBitmap(TPicture &Image, int W, int H)
+{
+    if (!Image.SetBitmapSize(W, H))
+        throw std::runtime_error("The sheet needs a picture of " + std::to_string(W) + " by " + std::to_string(H) +
+                                 " pixels, more than there is memory for.");
+}
+
+} // namespace
+
+void FalsenessSheet::DrawHeader(TPicture *Image, const std::string &Mode, TCanvas &Canvas, const std::string &Line1,
+                                const std::string &Line2)
+{
+    const int Room = (Mode == "DRAW" ? Image->Width() : Printer()->PageWidth()) - 10;
+    Canvas.Font.Name = "Arial";
+    Canvas.Font.Style = fsBold;
+    Canvas.Font.Color = clBlack;
+    Canvas.Font.Size = 14;
+    while ((Canvas.TextWidth(Line1) >= Room || Canvas.TextWidth(Line2) >= Room) && Canvas.Font.Size > 8)
+        Canvas.Font.Size -= 2;
+    const int H = Canvas.TextHeight(Line1);
+    Canvas.TextOut(10, 10, Line1);
+    Canvas.TextOut(10, H + 10, Line2);
+    Canvas.Font.Name = "Courier New";
+    Canvas.Font.Size = 10;
+    Canvas.MoveTo(0, 2 * (H + 10) + 10);
+}
+
+bool FalsenessSheet::Render(TBellCard &Card, TPicture *Image, const std::string &Mode, const TSheet &Sheet)
+{
+    const TBellStore &Store = *Card.Store;
+    const TBellOptions &Opt = *Card.Options;
+    const bool IsDraw = Mode == "DRAW";
+    const int Bells = Store.Bells;
+    const int LL = Store.LeadLength;
+    const int Leads = Store.LeadsInCourse();
+    if (LL < 1 || Bells < 1 || Bells > MaxBells || Sheet.Against == nullptr) return true; // nothing built to show
+
+    // The shared finders are made at start-up; a sheet drawn without them makes its own.
+    if (!BellFCH) BellFCH = std::make_unique<TBellFCH>();
+    if (Sheet.RollUps && !BellRolls) BellRolls = std::make_unique<TBellRolls>();
+    TBellFCH &FCH = *BellFCH;
+
+    TPrinter *P = IsDraw ? nullptr : Printer();
+    if (IsDraw ? Image == nullptr : P == nullptr) return IsDraw;
+
+    if (IsDraw) {
+        // The order matters to a picture in a scroll box: at twice the height the scroll bars
+        // show and the client width shrinks to what is left beside them.
+        Image->SetHeight(Image->ClientHeight() * 2);
+        Image->SetWidth(Image->ClientWidth());
+        Image->SetHeight(Image->ClientHeight());
+        SizeBitmap(*Image, Image->Width(), Image->Height());
+        TCanvas &C = Image->Canvas();
+        C.Pen.Color = clWhite;
+        C.Brush.Color = clWhite;
+        C.Brush.Style = TBrushStyle::bsSolid;
+        C.Rectangle(0, 0, Image->Width(), Image->Height());
+        Image->Repaint();
+    } else {
+        // Setting the orientation afresh makes the printer take up the page size it stands for.
+        const TPrinterOrientation was = P->Orientation();
+        P->SetOrientation(TPrinterOrientation::poPortrait);
+        P->SetOrientation(TPrinterOrientation::poLandscape);
+        P->SetOrientation(was);
+    }
+
+    TCanvas &Canvas = IsDraw ? Image->Canvas() : P->Canvas();
+    const int W = IsDraw ? Image->Width() : P->PageWidth();
+    if (!IsDraw && !P->BeginDoc()) return false;
+    // Texts are written on the white the brush gives them.
+    Canvas.Brush.Color = clWhite;
+    Canvas.Brush.Style = TBrushStyle::bsSolid;
+
+    bool InJob = !IsDraw;
+    try {
+        FalsenessSheet::DrawHeader(Image, Mode, Canvas, Sheet.Line1, Sheet.Line2);
+        int TopY = Canvas.PenPos().Y;
+        const int LH = Canvas.TextHeight("8");
+
+        auto ComputeLead = [&](int k) {
+            if (Sheet.RollUps) BellRolls->Compute(Store, k);
+            FCH.Compute(Store, *Sheet.Against, k, true, Sheet.OldNotation);
+        };
+
+        // Each block is as tall as the fullest lead needs, so blocks line up across the columns.
+        int R = 0, E = 0, O = 0, SE = 0, SO = 0;
+        for (int k = 1; k <= Leads; ++k) {
+            ComputeLead(k);
+            if (Sheet.RollUps) R = std::max(R, BellRolls->RollCount);
+            E = std::max(E, FCH.InCount);
+            O = std::max(O, FCH.OutCount);
+            SE = std::max(SE, FCH.SplitInCount);
+            SO = std::max(SO, FCH.SplitOutCount);
+        }
+
+        std::vector<TBlock> Blocks;
+        if (Sheet.RollUps) Blocks.push_back({bkRolls, "Roll Ups", "", R});
+        Blocks.push_back({bkEven, "Even FCH", "", E});
+        if (Opt.OddFCH) Blocks.push_back({bkOdd, "Odd FCH", "", O});
+        if (Bells == 8 && Opt.SplitTenorFCH) {
+            Blocks.push_back({bkSplitEven, "Split FCH", " (Even)", SE});
+            if (Opt.OddFCH) Blocks.push_back({bkSplitOdd, "Split FCH", " (Odd)", SO});
+        }
+
+        // The lines of a band, and the printed page of each block: the first block opens page
+        // 1; a block that would take the count past the bottom goes to the next page with
+        // everything after it, the count starting again from it.
+        int N = 0;
+        int Pages = 1;
+        int Count = 0;
+        for (size_t b = 0; b < Blocks.size(); ++b) {
+            TBlock &B = Blocks[b];
+            if (b == 0) {
+                N = Count = 4 + B.Max;
+                continue;
+            }
+            N += 1 + B.Titles() + B.Max;
+            Count += 1 + B.Titles() + B.Max;
+            if (!IsDraw && TopY + (Count + 1) * LH > P->PageHeight()) {
+                ++Pages;
+                Count = 4 + B.Max;
+            }
+            B.Page = Pages;
+        }
+        // The first block of a page stands on line 3, below the lead label, the lead head and a
+        // blank line; each further one a blank line below the one before it on that page.
+        for (size_t b = 0; b < Blocks.size(); ++b) {
+            TBlock &B = Blocks[b];
+            B.Line = b == 0 || Blocks[b - 1].Page != B.Page ? 3 : Blocks[b - 1].Line + Blocks[b - 1].Size() + 1;
+        }
+
+        int TW8 = 0;
+        int ColW = 0;
+        auto BodyFont = [&] {
+            // Many bells: a smaller body on the pitch measured at 10 points.
+            if (Bells > 12) Canvas.Font.Size = 8;
+            TW8 = Canvas.TextWidth("8");
+            ColW = TW8 * (Bells + 4);
+        };
+        BodyFont();
+        int X = 10;
+        auto BandHeight = [&] { return TopY + (N + 1) * LH; };
+        if (IsDraw) {
+            Image->SetHeight(BandHeight());
+            SizeBitmap(*Image, Image->Width(), Image->Height());
+        }
+
+        auto Text = [&](int Line, int Style, const std::string &T) {
+            Canvas.Font.Style = Style;
+            Canvas.TextOut(X, TopY + Line * LH, T);
+        };
+        auto DrawBlock = [&](const TBlock &B) {
+            int line = B.Line;
+            Text(line++, fsUnderline, B.Title1);
+            if (!B.Title2.empty()) Text(line++, 0, B.Title2);
+            int n = 0;
+            switch (B.Kind) {
+            case bkRolls: n = BellRolls->RollCount; break;
+            case bkEven: n = FCH.InCount; break;
+            case bkOdd: n = FCH.OutCount; break;
+            case bkSplitEven: n = FCH.SplitInCount; break;
+            case bkSplitOdd: n = FCH.SplitOutCount; break;
+            }
+            for (int i = 1; i <= n; ++i) {
+                switch (B.Kind) {
+                case bkRolls: Text(line++, 0, BellRolls->GetRoll(i)); break;
+                case bkEven: Text(line++, 0, FCH.GetInCourse(i)); break;
+                case bkOdd: Text(line++, 0, FCH.GetOutOfCourse(i)); break;
+                case bkSplitEven: Text(line++, 0, FCH.GetSplitInCourse(i)); break;
+                case bkSplitOdd: Text(line++, 0, FCH.GetSplitOutOfCourse(i)); break;
+                }
+            }
+        };
+
+        bool Pending = false;
+        for (int p = 1; p <= Pages; ++p) {
+            for (int k = 1; k <= Leads; ++k) {
+                if (Pending) {
+                    P->NewPage();
+                    FalsenessSheet::DrawHeader(Image, Mode, Canvas, Sheet.Line1, Sheet.Line2);
+                    X = 10;
+                    TopY = Canvas.PenPos().Y;
+                    BodyFont();
+                    Pending = false;
+                }
+                Text(0, fsBold, "(Lead " + std::to_string(k) + ")");
+                Text(1, fsBold | fsUnderline, Store.RowText((k - 1) * LL));
+                ComputeLead(k);
+                for (const TBlock &B : Blocks)
+                    if (B.Page == p) DrawBlock(B);
+
+                X += ColW;
+                if (k < Leads && X + ColW - 3 * TW8 > W) {
+                    if (Pages > 1) {
+                        Pending = true;
+                    } else if (!IsDraw && BandHeight() + (N + 1) * LH > P->PageHeight()) {
+                        // The next band would run off the paper: it starts a sheet of its own.
+                        Pending = true;
+                    } else {
+                        X = 10;
+                        TopY += (N + 1) * LH;
+                        if (IsDraw) {
+                            Image->SetHeight(BandHeight());
+                            SizeBitmap(*Image, Image->Width(), Image->Height());
+                        }
+                    }
+                }
+            }
+            if (p < Pages) Pending = true;
+        }
+    } catch (...) {
+        if (InJob) P->EndDoc();
+        if (IsDraw) Image->Repaint();
+        throw;
+    }
+    if (IsDraw) {
+        Image->Repaint();
+        return true;
+    }
+    InJob = false;
+    return P->EndDoc();
+}
+
+void FalsenessSheet::PrintCopies(TBellCard &Card, const std::string &What, const std::function<bool()> &RenderOnce)
+{
+    THourglass Hourglass;
+    TPrinter *P = Printer();
+    const int Copies = Card.Options->Copies;
+    if (P != nullptr) P->SetTitle(Card.Store->Name);
+    for (int copy = 1; copy <= Copies; ++copy) {
+        if (RenderOnce()) continue;
+        std::string msg = "The " + What + " could not be printed.\r\r";
+        if (copy == 1) msg += "Check the printer, or the file chosen to print into.";
+        else msg += "Only " + std::to_string(copy - 1) + " of the " + std::to_string(Copies) + " copies were printed.";
+        throw std::runtime_error(msg);
+    }
+}
+
+TBellComp::TBellComp(TBellCard *Owner) : Owner(Owner) {}
+
+namespace {
+
+FalsenessSheet::TSheet CompSheet(const TBellCard &Card)
+{
+    FalsenessSheet::TSheet S;
+    S.Line1 = Card.Store->Name;
+    S.Line2 = "Composition Sheet";
+    S.Against = Card.Store.get();
+    S.RollUps = true;
+    S.OldNotation = Card.Options->OV2Notation;
+    S.What = "Composition Sheet";
+    return S;
+}
+
+} // namespace
+
+void TBellComp::Show()
+{
+    Image = Owner->Image;
+    if (Image == nullptr) return;
+    THourglass Hourglass;
+    ShowStatus(" Getting Composition Information...");
+    try {
+        Render("DRAW");
+    } catch (...) {
+        ShowStatus("");
+        throw;
+    }
+    ShowStatus("");
+}
+
+void TBellComp::Print()
+{
+    FalsenessSheet::PrintCopies(*Owner, "Composition Sheet", [this] { return Render("PRINT"); });
+}
+
+bool TBellComp::Render(const std::string &Mode)
+{
+    return FalsenessSheet::Render(*Owner, Image, Mode, CompSheet(*Owner));
+}
+
+void TBellComp::DrawHeader(const std::string &Mode, TCanvas &Canvas, const std::string &Line1, const std::string &Line2)
+{
+    FalsenessSheet::DrawHeader(Image, Mode, Canvas, Line1, Line2);
+}
