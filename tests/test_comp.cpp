@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QImage>
 
+#include <array>
+
 #include <gtest/gtest.h>
 
 #include "A_Funcs.h"
@@ -433,6 +435,68 @@ TEST_F(CompTest, PrintingWithTheSplitBlocksOnASecondPage)
     auto c2 = ExpectedColumns(Store(), second, 294, 94, 552, 1, 7);
     want2.insert(want2.end(), c2.begin(), c2.end());
     EXPECT_EQ(DrawnTexts(Paper.Recorder, 2), want2);
+}
+
+// The lead labels of a job: page, x and y of each.
+std::vector<std::array<int, 4>> LabelsOnPaper(const TRecordingCanvas &C)
+{
+    std::vector<std::array<int, 4>> out;
+    for (const auto &c : C.Calls)
+        if (c.Kind == TCanvasCall::ckTextOut && c.Text.rfind("(Lead ", 0) == 0)
+            out.push_back({c.Page, c.X1, c.Y1, std::stoi(c.Text.substr(6))});
+    return out;
+}
+
+TEST_F(CompTest, APrintedBandThatWouldRunOffThePaperStartsANewSheet)
+{
+    Use(PlainBobMajor);
+    // 2500 wide: after four columns x is 2218, and 2218 + 552 - 138 passes it. One band is
+    // N + 1 = 19 lines of 94 below 294, so the plan fits one page of 3000 or 4000; a second band
+    // would end at 294 + 2 x 1786 = 3866, inside 4000 but past 3000.
+    Paper.Width = 2500;
+    const struct {
+        int height, pages, lead5Page, lead5Y;
+    } cases[] = {{4000, 1, 1, 294 + 1786}, {3000, 2, 2, 294}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.height);
+        Paper.Height = c.height;
+        Paper.Recorder.Calls.clear();
+        Paper.JobPages.clear();
+        Card.Comp->Print();
+        ASSERT_EQ(Paper.JobPages.size(), 1u);
+        EXPECT_EQ(Paper.JobPages[0], c.pages);
+        const auto labels = LabelsOnPaper(Paper.Recorder);
+        ASSERT_EQ(labels.size(), 7u);
+        EXPECT_EQ(labels[3], (std::array<int, 4>{1, 10 + 3 * 552, 294, 4}));
+        EXPECT_EQ(labels[4], (std::array<int, 4>{c.lead5Page, 10, c.lead5Y, 5}));
+        // A new sheet repeats the heading.
+        int headings = 0;
+        for (const auto &d : Paper.Recorder.Calls)
+            if (d.Text == "Composition Sheet") ++headings;
+        EXPECT_EQ(headings, c.pages);
+    }
+}
+
+TEST_F(CompTest, PagesOfBlocksWithColumnsThatDoNotFitAcross)
+{
+    Use(CambridgeMajor);
+    Paper.Width = 2500; // four columns a sheet
+    const auto blocks = ModelBlocks(false);
+    const int R = blocks[0].Max(), E = blocks[1].Max(), O = blocks[2].Max();
+    Paper.Height = 294 + ((4 + R) + (2 + E) + (2 + O) + 1) * 94;
+    Card.Comp->Print();
+    // Page 1 of the plan on two sheets (leads 1-4, 5-7), then page 2 the same way.
+    const auto labels = LabelsOnPaper(Paper.Recorder);
+    ASSERT_GE(labels.size(), 14u);
+    for (size_t i = 0; i < labels.size(); ++i) {
+        const int lead = static_cast<int>(i % 7) + 1;
+        const int sheet = static_cast<int>(i / 7) * 2 + (lead <= 4 ? 1 : 2);
+        EXPECT_EQ(labels[i], (std::array<int, 4>{sheet, 10 + ((lead - 1) % 4) * 552, 294, lead})) << i;
+    }
+    // The split blocks are never on the sheets of the first page of the plan.
+    for (const auto &c : Paper.Recorder.Calls)
+        if (c.Text == "Split FCH") EXPECT_GE(c.Page, 3);
+        else if (c.Text == "Roll Ups") EXPECT_LE(c.Page, 2);
 }
 
 TEST_F(CompTest, AFailedJobIsReportedWithTheCopiesPrinted)
