@@ -376,6 +376,17 @@ TEST_F(CompTest, ColumnsThatDoNotFitContinueInABandBelow)
     EXPECT_EQ(Picture.BitmapH, 74 + 2 * band);
 }
 
+TEST_F(CompTest, APictureThereIsNoMemoryForIsReported)
+{
+    Use(PlainBobMajor);
+    // A box 120 wide wraps every column: seven bands of 304 below the heading make the
+    // picture 2202 high, more than the 1000 there is room for.
+    Picture.MaxPixels = 120 * 1000;
+    Picture.ClientW = 120;
+    EXPECT_THROW(Card.Comp->Show(), std::runtime_error);
+    EXPECT_EQ(Status.Text, "");
+}
+
 // ---------------------------------------------------------------------------------------
 // Printing
 
