@@ -24,6 +24,8 @@
 #include "C_BellCard.h"
 #include "C_BellFCH.h"
 #include "C_BellRolls.h"
+#include "C_BellComp.h"
+#include "C_BellIntMeth.h"
 #include "C_BellStats.h"
 #include "CommandGuard.h"
 #include "G_Funcs.h"
@@ -516,7 +518,9 @@ void TfrmMain::ShowView(int View)
     switch (View) {
     case 0: card.Draw->Show(); break;
     case 1: card.Stats->Show(); break;
-    default: break; // the sheets draw themselves once they are part of the program
+    case 2: card.Comp->Show(); break;
+    case 3: card.IntMeth->Show(); break;
+    default: break;
     }
     if (View == 0 && card.Store->Truncated)
         Messages::Message("This method has more than 2000 rows in the Plain Course.\r\rOnly the first " +
@@ -599,7 +603,6 @@ void TfrmMain::mnuVDiagramClick()
 void TfrmMain::mnuVStatisticsClick()
 {
     if (FMarkedView == 1) return MarkView(1);
-    if (!Cards[CurrentCard]->Stats) return MarkView(Cards[CurrentCard]->View); // no such sheet yet
     ShowView(1);
 }
 
@@ -615,7 +618,6 @@ void TfrmMain::mnuVCompositionClick()
         Messages::Message("Composition Sheets are not available for methods \rwith more than 2000 rows in the Plain Course.");
         return MarkView(Cards[CurrentCard]->View);
     }
-    if (!Cards[CurrentCard]->Comp) return MarkView(Cards[CurrentCard]->View); // no such sheet yet
     ShowView(2);
 }
 
@@ -625,7 +627,7 @@ void TfrmMain::mnuVInterMethodClick()
         Messages::Message("Inter-Method Falseness Sheets are only available for methods with 7 or more bells.");
         return MarkView(Cards[CurrentCard]->View);
     }
-    if (!frmIntMeth || !Cards[CurrentCard]->IntMeth) return MarkView(Cards[CurrentCard]->View); // not yet
+    if (!frmIntMeth) return MarkView(Cards[CurrentCard]->View);
     frmIntMeth->exec();
     if (SecondCard <= 0) return MarkView(Cards[CurrentCard]->View);
     ShowView(3);
@@ -726,7 +728,9 @@ void TfrmMain::mnuFPrintClick()
     switch (card.View) {
     case 0: card.Draw->Print(); break;
     case 1: card.Stats->Print(); break;
-    default: break; // the sheets print themselves once they are part of the program
+    case 2: card.Comp->Print(); break;
+    case 3: card.IntMeth->Print(); break;
+    default: break;
     }
 }
 

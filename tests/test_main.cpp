@@ -367,3 +367,39 @@ TEST_F(MainWindow, OptionsCommandRedrawsOnlyWhenTheDialogChangedTheCard)
     EXPECT_EQ(boxes.Boxes().size(), shown + 1);
     EXPECT_FALSE(Cards[CurrentCard]->Changed);
 }
+
+namespace {
+// Chooses a second method for the inter-method view, or none.
+class FakeSecondMethod : public QDialog {
+public:
+    int Choice = 0;
+    int exec() override
+    {
+        SecondCard = Choice;
+        return Choice ? QDialog::Accepted : QDialog::Rejected;
+    }
+};
+} // namespace
+
+TEST_F(MainWindow, CompositionAndInterMethodSheets)
+{
+    open.Notation = "x38x14x1258x36x14x58x16x78 LH12";
+    Open("Cambridge Surprise Major");
+    open.Notation = "x38x14x5x16x12x38x14x78 LH12";
+    Open("Yorkshire Surprise Major");
+    main->mnuVComposition->trigger();
+    EXPECT_EQ(Cards[2]->View, 2);
+    EXPECT_TRUE(main->mnuVComposition->isChecked());
+
+    FakeSecondMethod second;
+    main->frmIntMeth = &second;
+    main->mnuVInterMethod->trigger(); // no choice: back on the Composition Sheet
+    EXPECT_EQ(Cards[2]->View, 2);
+    EXPECT_TRUE(main->mnuVComposition->isChecked());
+    second.Choice = 1;
+    main->mnuVInterMethod->trigger();
+    EXPECT_EQ(Cards[2]->View, 3);
+    EXPECT_EQ(main->cboView->currentIndex(), 3);
+    EXPECT_EQ(boxes.Unanswered(), 0);
+    SecondCard = 0;
+}
