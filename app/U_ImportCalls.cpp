@@ -144,17 +144,7 @@ void TfrmImportCalls::FormActivate()
 QString TfrmImportCalls::AskForFile()
 {
     if (ChooseFile) return ChooseFile();
-    if (dlgOpen == nullptr) {
-        dlgOpen = new QFileDialog(this);
-        dlgOpen->setObjectName(QStringLiteral("dlgOpen"));
-        dlgOpen->setAcceptMode(QFileDialog::AcceptOpen);
-        dlgOpen->setFileMode(QFileDialog::ExistingFile);
-        dlgOpen->setNameFilter(QStringLiteral("Call Library (*.csv)"));
-        dlgOpen->setDirectory(QDir::homePath());
-    }
-    if (dlgOpen->exec() != QDialog::Accepted) return QString();
-    const QStringList files = dlgOpen->selectedFiles();
-    return files.isEmpty() ? QString() : files.first();
+    return AskForImportFile(this, dlgOpen, QStringLiteral("Call Library (*.csv)"));
 }
 
 void TfrmImportCalls::butSelectClick()
@@ -165,23 +155,7 @@ void TfrmImportCalls::butSelectClick()
 
     SetButtons("OFF");
     Progress("Reading import file ...");
-    TDbfTable &Imports = frmDataMod->dbfImportCalls;
-    CutRecNos.clear();
-    bool accepted = false;
-    try {
-        Imports.Zap();
-        const TDbfAppendResult read = Imports.AppendFromDelimited(QFile::encodeName(chosen).toStdString());
-        CutRecNos = read.CutRecNos;
-        Imports.First();
-        // The header is stored like every call: one cut short would be stored cut.
-        accepted = read.Opened && !Imports.Eof() && AllTrim(Imports.GetField("bells")) == HeaderBells &&
-                   AllTrim(Imports.GetField("name")) == CallsLibraryHeader &&
-                   std::find(CutRecNos.begin(), CutRecNos.end(), Imports.RecNo()) == CutRecNos.end();
-    } catch (const EDbfError &) {
-        throw;
-    } catch (const std::exception &) {
-        accepted = false;
-    }
+    const bool accepted = ReadImportFile(frmDataMod->dbfImportCalls, chosen, CallsLibraryHeader, CutRecNos);
 
     if (accepted) {
         lblFile->setText(QStringLiteral("Import Calls from the file ") + QFileInfo(chosen).fileName());

@@ -272,20 +272,44 @@ void TfrmImportMethods::FormActivate()
     frmDataMod->OpenTables("MAIN,MYLIB_CHECK,IMPORTMETHS");
 }
 
+QString AskForImportFile(QWidget *Parent, QFileDialog *&Dialog, const QString &Filter)
+{
+    if (Dialog == nullptr) {
+        Dialog = new QFileDialog(Parent);
+        Dialog->setObjectName(QStringLiteral("dlgOpen"));
+        Dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        Dialog->setFileMode(QFileDialog::ExistingFile);
+        Dialog->setNameFilter(Filter);
+        Dialog->setDirectory(QDir::homePath());
+    }
+    if (Dialog->exec() != QDialog::Accepted) return QString();
+    const QStringList files = Dialog->selectedFiles();
+    return files.isEmpty() ? QString() : files.first();
+}
+
+bool ReadImportFile(TDbfTable &Imports, const QString &Path, const char *Header, std::vector<int> &CutRecNos)
+{
+    CutRecNos.clear();
+    try {
+        Imports.Zap();
+        const TDbfAppendResult read = Imports.AppendFromDelimited(QFile::encodeName(Path).toStdString());
+        CutRecNos = read.CutRecNos;
+        Imports.First();
+        // A header cut short is no header: its build note would be stored cut.
+        return read.Opened && !Imports.Eof() && AllTrim(Imports.GetField("bells")) == HeaderBells &&
+               AllTrim(Imports.GetField("name")) == Header &&
+               std::find(CutRecNos.begin(), CutRecNos.end(), Imports.RecNo()) == CutRecNos.end();
+    } catch (const EDbfError &) {
+        throw;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 QString TfrmImportMethods::AskForFile()
 {
     if (ChooseFile) return ChooseFile();
-    if (dlgOpen == nullptr) {
-        dlgOpen = new QFileDialog(this);
-        dlgOpen->setObjectName(QStringLiteral("dlgOpen"));
-        dlgOpen->setAcceptMode(QFileDialog::AcceptOpen);
-        dlgOpen->setFileMode(QFileDialog::ExistingFile);
-        dlgOpen->setNameFilter(QStringLiteral("New Style Method Library (*.csv)"));
-        dlgOpen->setDirectory(QDir::homePath());
-    }
-    if (dlgOpen->exec() != QDialog::Accepted) return QString();
-    const QStringList files = dlgOpen->selectedFiles();
-    return files.isEmpty() ? QString() : files.first();
+    return AskForImportFile(this, dlgOpen, QStringLiteral("New Style Method Library (*.csv)"));
 }
 
 void TfrmImportMethods::butSelectClick()
@@ -296,23 +320,7 @@ void TfrmImportMethods::butSelectClick()
 
     SetButtons("OFF");
     Progress("Reading import file ...");
-    TDbfTable &Imports = frmDataMod->dbfImportMeths;
-    CutRecNos.clear();
-    bool accepted = false;
-    try {
-        Imports.Zap();
-        const TDbfAppendResult read = Imports.AppendFromDelimited(QFile::encodeName(chosen).toStdString());
-        CutRecNos = read.CutRecNos;
-        Imports.First();
-        // A header cut short is no header: its build note would be stored cut.
-        accepted = read.Opened && !Imports.Eof() && AllTrim(Imports.GetField("bells")) == HeaderBells &&
-                   AllTrim(Imports.GetField("name")) == MethodLibraryHeader &&
-                   std::find(CutRecNos.begin(), CutRecNos.end(), Imports.RecNo()) == CutRecNos.end();
-    } catch (const EDbfError &) {
-        throw;
-    } catch (const std::exception &) {
-        accepted = false;
-    }
+    const bool accepted = ReadImportFile(frmDataMod->dbfImportMeths, chosen, MethodLibraryHeader, CutRecNos);
 
     if (accepted) {
         lblFile->setText(QStringLiteral("Import Methods from the file ") + QFileInfo(chosen).fileName());

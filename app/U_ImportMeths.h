@@ -61,6 +61,15 @@ private:
 // Tests set the dialog's ChooseFile so that no chooser opens.
 using TChooseFile = std::function<QString()>;
 
+// The open-file dialog of an import: made on first use as Dialog, for "*.csv" files under the
+// caption Filter; the path chosen, or empty for Cancel.
+QString AskForImportFile(QWidget *Parent, QFileDialog *&Dialog, const QString &Filter);
+
+// Reads the delimited file at Path into an import work table (emptied first) and checks that
+// its first line is the header with the name Header, not cut short; CutRecNos gets the lines
+// that lost text to a column. False when the file is not an import file of that kind.
+bool ReadImportFile(TDbfTable &Imports, const QString &Path, const char *Header, std::vector<int> &CutRecNos);
+
 class TfrmImportMethods : public QDialog {
 public:
     explicit TfrmImportMethods(QWidget *Parent = nullptr);
