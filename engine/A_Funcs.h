@@ -104,3 +104,11 @@ extern TStatusLine *StatusLine;
 // Sets the status line's text and shows it at once: no window messages are handled while a
 // view draws, so the line would otherwise not change until the drawing is over.
 void ShowStatus(const std::string &Text);
+// A view's progress text, shown while the guard lives and cleared however the work ends.
+class TStatusText {
+public:
+    explicit TStatusText(const std::string &Text) { ShowStatus(Text); }
+    ~TStatusText() { ShowStatus(""); }
+    TStatusText(const TStatusText &) = delete;
+    TStatusText &operator=(const TStatusText &) = delete;
+};

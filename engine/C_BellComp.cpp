@@ -85,11 +85,7 @@ bool FalsenessSheet::Render(TBellCard &Card, TPicture *Image, const std::string 
         Image->SetWidth(Image->ClientWidth());
         Image->SetHeight(Image->ClientHeight());
         SizeBitmap(*Image, Image->Width(), Image->Height());
-        TCanvas &C = Image->Canvas();
-        C.Pen.Color = clWhite;
-        C.Brush.Color = clWhite;
-        C.Brush.Style = TBrushStyle::bsSolid;
-        C.Rectangle(0, 0, Image->Width(), Image->Height());
+        PaintWhite(*Image);
         Image->Repaint();
     } else {
         // Setting the orientation afresh makes the printer take up the page size it stands for.
@@ -294,14 +290,8 @@ void TBellComp::Show()
     Image = Owner->Image;
     if (Image == nullptr) return;
     THourglass Hourglass;
-    ShowStatus(" Getting Composition Information...");
-    try {
-        Render("DRAW");
-    } catch (...) {
-        ShowStatus("");
-        throw;
-    }
-    ShowStatus("");
+    TStatusText Status(" Getting Composition Information...");
+    Render("DRAW");
 }
 
 void TBellComp::Print()

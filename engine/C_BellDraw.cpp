@@ -103,11 +103,7 @@ bool TBellDraw::DrawDiagram(const std::string &Mode)
     if (Rec.IsDraw) {
         Image->SetHeight(Image->ScreenHeight() * 5 / 2);
         Image->SetWidth(Image->ClientWidth());
-        TCanvas &C = Image->Canvas();
-        C.Pen.Color = clWhite;
-        C.Brush.Color = clWhite;
-        C.Brush.Style = TBrushStyle::bsSolid;
-        C.Rectangle(0, 0, Image->Width(), Image->Height());
+        PaintWhite(*Image);
         Image->Repaint();
         if (!Opt.Continuous) Image->SetHeight(Image->ClientHeight());
         if (!Image->SetBitmapSize(Image->Width(), Image->Height())) {

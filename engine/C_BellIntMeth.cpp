@@ -50,14 +50,8 @@ void TBellIntMeth::Show()
     Image = Owner->Image;
     if (Image == nullptr) return;
     THourglass Hourglass;
-    ShowStatus(" Getting Inter-method Falseness...");
-    try {
-        Render("DRAW");
-    } catch (...) {
-        ShowStatus("");
-        throw;
-    }
-    ShowStatus("");
+    TStatusText Status(" Getting Inter-method Falseness...");
+    Render("DRAW");
 }
 
 void TBellIntMeth::Print()
@@ -77,11 +71,8 @@ bool TBellIntMeth::Render(const std::string &Mode)
         Image->SetWidth(Image->ClientWidth());
         Image->SetHeight(Image->ClientHeight());
         if (!Image->SetBitmapSize(Image->Width(), Image->Height())) return true;
+        PaintWhite(*Image);
         TCanvas &C = Image->Canvas();
-        C.Pen.Color = clWhite;
-        C.Brush.Color = clWhite;
-        C.Brush.Style = TBrushStyle::bsSolid;
-        C.Rectangle(0, 0, Image->Width(), Image->Height());
         C.Font.Name = "Arial";
         C.Font.Style = 0;
         C.Font.Size = 10;

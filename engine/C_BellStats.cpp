@@ -319,23 +319,17 @@ void TBellStats::Show()
     Image = Owner->Image;
     if (Image == nullptr || Owner->Store == nullptr) return;
     THourglass Hourglass;
-    ShowStatus(" Getting Statistics...");
-    try {
-        Classify();
-        AnalyseRightPlaces();
-        CRULine.clear();
-        FCHGroupsLine.clear();
-        // A course cut short has no whole course to find roll-ups and false course heads in.
-        if (!Owner->Store->Truncated) {
-            CountRollUps();
-            FindFCHGroups();
-        }
-        Render("DRAW");
-    } catch (...) {
-        ShowStatus("");
-        throw;
+    TStatusText Status(" Getting Statistics...");
+    Classify();
+    AnalyseRightPlaces();
+    CRULine.clear();
+    FCHGroupsLine.clear();
+    // A course cut short has no whole course to find roll-ups and false course heads in.
+    if (!Owner->Store->Truncated) {
+        CountRollUps();
+        FindFCHGroups();
     }
-    ShowStatus("");
+    Render("DRAW");
 }
 
 void TBellStats::Print()
@@ -363,11 +357,7 @@ bool TBellStats::Render(const std::string &Mode)
         if (!Image->SetBitmapSize(Image->Width(), Image->Height()))
             throw std::runtime_error("The Statistics Sheet needs a picture of " + std::to_string(Image->Width()) + " by " +
                                      std::to_string(Image->Height()) + " pixels, more than there is memory for.");
-        TCanvas &C = Image->Canvas();
-        C.Pen.Color = clWhite;
-        C.Brush.Color = clWhite;
-        C.Brush.Style = TBrushStyle::bsSolid;
-        C.Rectangle(0, 0, Image->Width(), Image->Height());
+        PaintWhite(*Image);
         Image->Repaint();
         W = Image->Width();
     } else {

@@ -39,3 +39,14 @@ public:
     // only records.
     virtual const QImage *Bitmap() { return nullptr; }
 };
+
+// Paints the whole shown picture white, as every view does before it draws, and leaves the
+// canvas with a white pen and a solid white brush.
+inline void PaintWhite(TPicture &P)
+{
+    TCanvas &C = P.Canvas();
+    C.Pen.Color = clWhite;
+    C.Brush.Color = clWhite;
+    C.Brush.Style = TBrushStyle::bsSolid;
+    C.Rectangle(0, 0, P.Width(), P.Height());
+}

@@ -505,9 +505,13 @@ TEST_F(CompTest, PagesOfBlocksWithColumnsThatDoNotFitAcross)
         EXPECT_EQ(labels[i], (std::array<int, 4>{sheet, 10 + ((lead - 1) % 4) * 552, 294, lead})) << i;
     }
     // The split blocks are never on the sheets of the first page of the plan.
-    for (const auto &c : Paper.Recorder.Calls)
-        if (c.Text == "Split FCH") EXPECT_GE(c.Page, 3);
-        else if (c.Text == "Roll Ups") EXPECT_LE(c.Page, 2);
+    for (const auto &c : Paper.Recorder.Calls) {
+        if (c.Text == "Split FCH") {
+            EXPECT_GE(c.Page, 3);
+        } else if (c.Text == "Roll Ups") {
+            EXPECT_LE(c.Page, 2);
+        }
+    }
 }
 
 TEST_F(CompTest, AFailedJobIsReportedWithTheCopiesPrinted)

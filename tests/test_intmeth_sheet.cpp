@@ -245,8 +245,11 @@ TEST_F(IntMethTest, TheSecondMethodsCourseDecidesTheLabelWidth)
     SecondCard = 1;
     Picture.Recorder.Calls.clear();
     Card().IntMeth->Show();
-    for (const auto &d : DrawnTexts(Picture.Recorder))
-        if (d.style == 0 && d.text.rfind("L", 0) == 0) EXPECT_EQ(d.text[2], '-') << d.text;
+    for (const auto &d : DrawnTexts(Picture.Recorder)) {
+        if (d.style == 0 && d.text.rfind("L", 0) == 0) {
+            EXPECT_EQ(d.text[2], '-') << d.text;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------
