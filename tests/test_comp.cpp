@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "RecordingView.h"
 #include "A_Funcs.h"
 #include "C_BellCard.h"
 #include "C_BellComp.h"
@@ -100,34 +101,13 @@ std::vector<Drawn> ExpectedColumns(const TBellStore &S, const std::vector<ExpBlo
     return out;
 }
 
-class CompTest : public testing::Test {
+class CompTest : public RecordingCardTest {
 protected:
-    TBellCard Card;
-    TRecordingPicture Picture;
-    TRecordingStatusLine Status;
-    TRecordingPrinter Paper;
-
     void SetUp() override
     {
-        Card.CreateParts();
-        Card.Image = &Picture;
+        RecordingCardTest::SetUp();
         Picture.ClientW = 800;
-        Picture.ClientH = 600;
-        StatusLine = &Status;
-        SetPrinter(&Paper);
-        BellFCH = std::make_unique<TBellFCH>();
-        BellRolls = std::make_unique<TBellRolls>();
     }
-    void TearDown() override
-    {
-        StatusLine = nullptr;
-        SetPrinter(nullptr);
-        BellFCH.reset();
-        BellRolls.reset();
-    }
-
-    TBellStore &Store() { return *Card.Store; }
-    TBellOptions &Opt() { return *Card.Options; }
 
     void Use(const Method &M)
     {

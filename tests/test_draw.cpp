@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "RecordingView.h"
 #include "A_Funcs.h"
 #include "C_BellCard.h"
 #include "CanvasRecording.h"
@@ -163,32 +164,14 @@ public:
     bool Printing() const override { return Real.Printing(); }
 };
 
-class DrawTest : public testing::Test {
+class DrawTest : public RecordingCardTest {
 protected:
-    TBellCard Card;
-    TRecordingPicture Picture;
-    TRecordingStatusLine Status;
-    TRecordingPrinter Paper;
-
     void SetUp() override
     {
-        Card.CreateParts();
-        Card.Image = &Picture;
-        Picture.ClientW = 1000;
-        Picture.ClientH = 600;
+        RecordingCardTest::SetUp();
         Picture.ScreenW = 1280;
         Picture.ScreenH = 1024;
-        StatusLine = &Status;
-        SetPrinter(&Paper);
     }
-    void TearDown() override
-    {
-        StatusLine = nullptr;
-        SetPrinter(nullptr);
-    }
-
-    TBellStore &Store() { return *Card.Store; }
-    TBellOptions &Opt() { return *Card.Options; }
 
     void Method(const MethodDef &M)
     {

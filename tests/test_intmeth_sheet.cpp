@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "RecordingView.h"
 #include "A_Funcs.h"
 #include "C_BellCard.h"
 #include "C_BellComp.h"
@@ -74,25 +75,17 @@ std::map<std::string, Texts> Column(const std::vector<Drawn> &T, int x, int body
     return out;
 }
 
-class IntMethTest : public testing::Test {
+class IntMethTest : public RecordingViewTest {
 protected:
-    TRecordingPicture Picture;
-    TRecordingStatusLine Status;
-    TRecordingPrinter Paper;
-
     void SetUp() override
     {
+        RecordingViewTest::SetUp();
         for (int k = 1; k <= 2; ++k) {
             Cards[static_cast<size_t>(k)] = std::make_unique<TBellCard>();
             Cards[static_cast<size_t>(k)]->CreateParts();
         }
         Card().Image = &Picture;
         Picture.ClientW = 800;
-        Picture.ClientH = 600;
-        StatusLine = &Status;
-        SetPrinter(&Paper);
-        BellFCH = std::make_unique<TBellFCH>();
-        BellRolls = std::make_unique<TBellRolls>();
         CurrentCard = 1;
         SecondCard = 2;
     }
@@ -100,10 +93,7 @@ protected:
     {
         for (auto &c : Cards) c.reset();
         CurrentCard = SecondCard = 0;
-        StatusLine = nullptr;
-        SetPrinter(nullptr);
-        BellFCH.reset();
-        BellRolls.reset();
+        RecordingViewTest::TearDown();
     }
 
     TBellCard &Card(int k = 1) { return *Cards[static_cast<size_t>(k)]; }

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "RecordingView.h"
 #include "A_Funcs.h"
 #include "C_BellCard.h"
 #include "C_BellFCH.h"
@@ -38,33 +39,8 @@
 
 namespace {
 
-class StatsTest : public testing::Test {
+class StatsTest : public RecordingCardTest {
 protected:
-    TBellCard Card;
-    TRecordingPicture Picture;
-    TRecordingStatusLine Status;
-    TRecordingPrinter Paper;
-
-    void SetUp() override
-    {
-        Card.CreateParts();
-        Card.Image = &Picture;
-        Picture.ClientW = 1000;
-        Picture.ClientH = 600;
-        StatusLine = &Status;
-        SetPrinter(&Paper);
-        BellFCH = std::make_unique<TBellFCH>();
-        BellRolls = std::make_unique<TBellRolls>();
-    }
-    void TearDown() override
-    {
-        StatusLine = nullptr;
-        SetPrinter(nullptr);
-        BellFCH.reset();
-        BellRolls.reset();
-    }
-
-    TBellStore &Store() { return *Card.Store; }
     TBellStats &Stats() { return *Card.Stats; }
 
     void Method(int Bells, const std::string &Name, const std::string &Places)
