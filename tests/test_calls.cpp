@@ -81,26 +81,6 @@ TEST(CallLead, LeadOfOneChange)
 
 namespace {
 
-struct CallRow {
-    std::string bells, ref, name, places, lines;
-};
-
-void WriteCalls(TfrmDataMod &data, const std::vector<CallRow> &rows)
-{
-    data.OpenTables("CALLS");
-    data.dbfCalls.Zap();
-    for (const auto &r : rows) {
-        data.dbfCalls.ClearRecord();
-        data.dbfCalls.SetField("bells", r.bells);
-        data.dbfCalls.SetField("call_ref", r.ref);
-        data.dbfCalls.SetField("name", r.name);
-        data.dbfCalls.SetField("places", r.places);
-        data.dbfCalls.SetField("lines", r.lines);
-        data.dbfCalls.AppendRec();
-    }
-    data.CloseTables();
-}
-
 std::unique_ptr<TBellCard> CardWith(const std::string &name, const std::string &pn, int bells)
 {
     auto card = std::make_unique<TBellCard>();
@@ -147,7 +127,7 @@ TEST(DefaultCalls, ChosenByNameThenByTheLeadEnd)
 TEST(DefaultCalls, TheCallsTableGivesTheLeadsAndTheLines)
 {
     TempLibrary lib;
-    WriteCalls(*lib.Data, {{"0", "00", "OV_Calls_Library", "test calls", ""},
+    lib.WriteCalls({{"0", "00", "OV_Calls_Library", "test calls", ""},
                            {"8", "01", "Bob", "14", "2345"},
                            {"8", "02", "Single", "1234", "23"},
                            {"6", "01", "Bob", "14", "99"}});
@@ -177,7 +157,7 @@ TEST(DefaultCalls, TheCallsTableGivesTheLeadsAndTheLines)
 TEST(DefaultCalls, CaseFiveLinesWinOverTheTable)
 {
     TempLibrary lib;
-    WriteCalls(*lib.Data, {{"8", "01", "Bob", "14", "2"}, {"8", "02", "Single", "1234", "3"}});
+    lib.WriteCalls({{"8", "01", "Bob", "14", "2"}, {"8", "02", "Single", "1234", "3"}});
     auto card = CardWith("", "x58x14.58x58.36.14x14.58x14x18 LH18", 8);
     EXPECT_EQ(card->Store->BobLines, "456");
     EXPECT_EQ(card->Store->SingleLines, "23456");

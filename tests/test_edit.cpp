@@ -1,6 +1,7 @@
 // The edit dialog: the form for a new method and for an existing one, the copy buttons, the
 // checks on OK in their order (with the field widths of the library), what OK writes and
 // what Cancel leaves, the characters a ringer may type, and help.
+#include "CardSystem.h"
 #include "QtTestApp.h"
 
 #include <gtest/gtest.h>
@@ -49,12 +50,7 @@ protected:
     void TearDown() override
     {
         dlg.reset();
-        HelpViewer::CloseAll();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        for (auto &c : Cards) c.reset();
-        CurrentCard = 0;
-        DefaultOptions.reset();
-        HelpFile.clear();
+        ForgetCardSystem();
         EXPECT_EQ(boxes.Unanswered(), 0);
     }
 

@@ -2,6 +2,7 @@
 // every stage, the listing by name and by places, finding while typing (and stopping at the
 // end of a block), "Save Position" across changes of group, find mode and showing, opening,
 // refusing a bad or damaged record, deleting, cancelling, the caption and help.
+#include "CardSystem.h"
 #include "QtTestApp.h"
 
 #include <gtest/gtest.h>
@@ -97,12 +98,7 @@ protected:
     void TearDown() override
     {
         dlg.reset();
-        HelpViewer::CloseAll();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        for (auto &c : Cards) c.reset();
-        CurrentCard = 0;
-        DefaultOptions.reset();
-        HelpFile.clear();
+        ForgetCardSystem();
         EXPECT_EQ(boxes.Unanswered(), 0);
     }
 

@@ -2,6 +2,7 @@
 // that follow the stage and the course, what either OK button writes (the card, and the default
 // set with "All Future Methods"), what Cancel leaves, the call lists and their lines, the bob
 // lines a ringer types reaching the store, four-bell methods, and help.
+#include "CardSystem.h"
 #include "QtTestApp.h"
 
 #include <gtest/gtest.h>
@@ -28,10 +29,6 @@
 ORVANE_QT_TEST_APP("test_options_dialog");
 
 namespace {
-
-struct CallRow {
-    std::string bells, ref, name, places, lines;
-};
 
 // Appended out of reference order, with neighbouring stages around the 8-bell calls, so that
 // the lists show what the REF order and the stage pick out, not the order of the file.
@@ -74,7 +71,7 @@ class OptionsDialog : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        WriteCalls(CallsFixture);
+        lib.WriteCalls(CallsFixture);
         for (int k = 1; k <= MaxCards; ++k) {
             Cards[static_cast<size_t>(k)] = std::make_unique<TBellCard>();
             Cards[static_cast<size_t>(k)]->CreateParts();
@@ -87,31 +84,9 @@ protected:
     void TearDown() override
     {
         dlg.reset();
-        HelpViewer::CloseAll();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        for (auto &c : Cards) c.reset();
-        CurrentCard = 0;
-        DefaultOptions.reset();
-        HelpFile.clear();
+        ForgetCardSystem();
         EXPECT_EQ(boxes.Unanswered(), 0);
         EXPECT_TRUE(boxes.Boxes().empty());
-    }
-
-    void WriteCalls(const std::vector<CallRow> &Rows)
-    {
-        TfrmDataMod &data = *lib.Data;
-        data.OpenTables("CALLS");
-        data.dbfCalls.Zap();
-        for (const auto &r : Rows) {
-            data.dbfCalls.ClearRecord();
-            data.dbfCalls.SetField("bells", r.bells);
-            data.dbfCalls.SetField("call_ref", r.ref);
-            data.dbfCalls.SetField("name", r.name);
-            data.dbfCalls.SetField("places", r.places);
-            data.dbfCalls.SetField("lines", r.lines);
-            data.dbfCalls.AppendRec();
-        }
-        data.CloseTables();
     }
 
     // A method brought onto card k as the main window does it, and the card made current.
@@ -436,12 +411,12 @@ TEST_F(OptionsDialog, ACallTheTableDoesNotHoldIsStoredAsNone)
 
 TEST_F(OptionsDialog, CaptionWithoutAnImportHeader)
 {
-    WriteCalls({{"8", "01", "Bob", "14", "456"}});
+    lib.WriteCalls({{"8", "01", "Bob", "14", "456"}});
     Show();
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Set Options"));
     EXPECT_EQ(dlg->cboBobType->currentText(), Padded("Bob"));
     dlg->reject();
-    WriteCalls({});
+    lib.WriteCalls({});
     Show();
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Set Options"));
     EXPECT_EQ(dlg->cboBobType->count(), 0);

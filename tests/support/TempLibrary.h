@@ -4,10 +4,16 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
 #include "U_Data.h"
+
+// A record of the calls table, as the tests write it.
+struct CallRow {
+    std::string bells, ref, name, places, lines;
+};
 
 class TempLibrary {
 public:
@@ -28,6 +34,24 @@ public:
     }
     TempLibrary(const TempLibrary &) = delete;
     TempLibrary &operator=(const TempLibrary &) = delete;
+
+    // The calls table holds exactly these records, in this order.
+    void WriteCalls(const std::vector<CallRow> &Rows)
+    {
+        Data->OpenTables("CALLS");
+        TDbfTable &calls = Data->dbfCalls;
+        calls.Zap();
+        for (const auto &r : Rows) {
+            calls.ClearRecord();
+            calls.SetField("bells", r.bells);
+            calls.SetField("call_ref", r.ref);
+            calls.SetField("name", r.name);
+            calls.SetField("places", r.places);
+            calls.SetField("lines", r.lines);
+            calls.AppendRec();
+        }
+        Data->CloseTables();
+    }
 
     std::string Folder;
     std::unique_ptr<TfrmDataMod> Data;
