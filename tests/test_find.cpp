@@ -1,0 +1,484 @@
+// The find-similar-methods dialog: its place-option tables, acceptable lead heads, notation,
+// and whole searches over a small library folder, stopped and failing part-way as well.
+#include "QtTestApp.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+
+#include "A_Funcs.h"
+#include "BuiltStore.h"
+#include "C_BellCard.h"
+#include "C_BellOptions.h"
+#include "CommandGuard.h"
+#include "G_Funcs.h"
+#include "Messages.h"
+#include "TempLibrary.h"
+#include "U_Find.h"
+#include "U_ImportMeths.h"
+
+ORVANE_QT_TEST_APP("test_find");
+
+namespace {
+
+struct Rec {
+    std::string bells, name, places, group;
+    bool operator==(const Rec &o) const
+    {
+        return bells == o.bells && name == o.name && places == o.places && group == o.group;
+    }
+};
+
+std::string ReadBytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The process's file size limit, lowered so that the next write past it fails as a full
+// disk would.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit lower = old;
+        lower.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lower);
+    }
+    ~TFileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old); }
+
+private:
+    rlimit old{};
+};
+
+// The Plain Bob lead heads of each stage, rounds left out, in course order.
+const std::map<int, std::vector<std::string>> PlainBobLeadHeads = {
+    {4, {"1342", "1423"}},
+    {6, {"135264", "156342", "164523", "142635"}},
+    {8, {"13527486", "15738264", "17856342", "18674523", "16482735", "14263857"}},
+};
+
+class Find : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (int k = 1; k <= MaxCards; ++k) {
+            Cards[static_cast<size_t>(k)] = std::make_unique<TBellCard>();
+            Cards[static_cast<size_t>(k)]->CreateParts();
+        }
+        CurrentCard = 1;
+        DefaultOptions = std::make_unique<TBellOptions>();
+        OpenListStale = false;
+        dlg = std::make_unique<TfrmFind>();
+    }
+    void TearDown() override
+    {
+        dlg.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (auto &c : Cards) c.reset();
+        CurrentCard = 0;
+        DefaultOptions.reset();
+        EXPECT_EQ(boxes.Unanswered(), 0);
+    }
+
+    // The current card shows the method; the dialog opens on it.
+    void Base(const std::string &name, const std::string &pn, int bells)
+    {
+        TBellStore &s = *Cards[1]->Store;
+        s.Bells = bells;
+        s.Name = name;
+        s.Notation = pn;
+        s.Build();
+        dlg->FormActivate();
+    }
+    void Stage(int bells) { Base("Stage Only", bells % 2 ? "3.1.3.1.3.1" : "x1x1 LH2", bells); }
+
+    void FillMain(const std::vector<Rec> &recs)
+    {
+        lib.Data->OpenTables("MAIN");
+        TDbfTable &t = lib.Data->dbfMethods;
+        for (const Rec &r : recs) {
+            t.ClearRecord();
+            t.SetField("bells", r.bells);
+            t.SetField("name", r.name);
+            t.SetField("places", r.places);
+            t.SetField("group", r.group);
+            t.AppendRec();
+        }
+        lib.Data->CloseTables();
+    }
+    std::vector<Rec> FindLibrary()
+    {
+        lib.Data->OpenTables("FIND_LIB");
+        TDbfTable &t = lib.Data->dbfMethods;
+        std::vector<Rec> out;
+        for (t.First(); !t.Eof(); t.Skip(1))
+            out.push_back({AllTrim(t.GetField("bells")), AllTrim(t.GetField("name")), AllTrim(t.GetField("places")),
+                           AllTrim(t.GetField("group"))});
+        lib.Data->CloseTables();
+        return out;
+    }
+    std::string FindFile() const { return lib.Folder + "/Find_Lib.dbf"; }
+    std::vector<std::string> Row(int r)
+    {
+        std::vector<std::string> out;
+        for (int c = 1; c <= 15; ++c) {
+            out.push_back(dlg->PlaceOption(r, c));
+            if (out.back() == "Z") break;
+        }
+        return out;
+    }
+    void ChooseGroup(const char *g) { dlg->cboGroup->setCurrentText(QString::fromLatin1(g)); }
+    std::string Text(QLabel *l) { return l->text().toStdString(); }
+
+    TempLibrary lib;
+    Messages::Catcher boxes;
+    std::unique_ptr<TfrmFind> dlg;
+};
+
+using Strings = std::vector<std::string>;
+
+TEST_F(Find, GroupListsByStage)
+{
+    const std::map<int, QStringList> lists = {
+        {4, {"ALL", "A", "F", "G", "M"}},
+        {5, {"ALL", "P", "Q", "R", "S"}},
+        {6, {"ALL", "A", "B", "E", "F", "G", "H", "L", "M"}},
+        {7, {"ALL", "P", "Q", "R", "S"}},
+        {8, {"ALL", "A", "B", "C", "D", "E", "F", "G", "H", "J", "K", "L", "M"}},
+    };
+    for (const auto &[bells, want] : lists) {
+        Stage(bells);
+        QStringList got;
+        for (int i = 0; i < dlg->cboGroup->count(); ++i) got << dlg->cboGroup->itemText(i);
+        EXPECT_EQ(got, want) << bells;
+        EXPECT_EQ(dlg->cboGroup->currentIndex(), 0);
+    }
+}
+
+TEST_F(Find, PlaceOptionTablesFollowTheStage)
+{
+    struct Case {
+        int bells;
+        bool keepAbove;
+        int row;
+        Strings want;
+    };
+    const std::vector<Case> cases = {
+        // Places below the treble.
+        {4, true, 4, {"1", "3", "Z"}},
+        {6, true, 4, {"1", "3", "123", "Z"}},
+        {5, true, 5, {"", "12", "14", "34", "Z"}},
+        {6, true, 5, {"", "12", "14", "34", "1234", "Z"}},
+        {6, true, 1, {"", "Z"}},
+        {8, true, 8, {"1", "3", "5", "7", "123", "125", "127", "145", "147", "167", "345", "347", "367", "567", "Z"}},
+        // Places above the treble, even stages.
+        {4, false, 1, {"", "34", "Z"}},
+        {4, false, 2, {"4", "Z"}},
+        {4, false, 4, {"", "Z"}},
+        {4, false, 6, {"", "Z"}},
+        {6, false, 1, {"", "34", "36", "56", "3456", "Z"}},
+        {6, false, 2, {"4", "6", "Z"}},
+        {6, false, 4, {"6", "Z"}},
+        {8, false, 1, {"", "34", "36", "56", "3456", "38", "58", "3458", "Z"}},
+        {8, false, 2, {"4", "6", "8", "456", "Z"}},
+        {8, false, 3, {"", "58", "56", "Z"}},
+        {8, false, 4, {"6", "8", "Z"}},
+        {8, false, 6, {"8", "Z"}},
+        // Odd stages.
+        {5, false, 1, {"3", "5", "345", "Z"}},
+        {5, false, 2, {"", "45", "Z"}},
+        {5, false, 3, {"5", "Z"}},
+        {5, false, 5, {"", "Z"}},
+        {7, false, 1, {"3", "5", "345", "7", "Z"}},
+        {7, false, 2, {"", "45", "47", "Z"}},
+        {7, false, 5, {"7", "Z"}},
+        {7, false, 8, {"Z"}},
+    };
+    for (const Case &c : cases) {
+        Stage(c.bells);
+        dlg->BuildPlaceOptions(c.keepAbove);
+        EXPECT_EQ(Row(c.row), c.want) << c.bells << (c.keepAbove ? " below, row " : " above, row ") << c.row;
+    }
+}
+
+TEST_F(Find, AcceptableLeadHeadsByGroup)
+{
+    struct Case {
+        int bells;
+        const char *group;
+        const char *want;
+    };
+    const std::vector<Case> cases = {
+        {4, "ALL", "1342,1423"},
+        {4, "M", "1423"},
+        {6, "ALL", "135264,156342,164523,142635"},
+        {6, "E", "164523"},
+        {6, "H", "156342"},
+        {8, "ALL", "13527486,15738264,17856342,18674523,16482735,14263857"},
+        // Bell 3 in 2nds place comes first in the course, so G never reaches bell 8.
+        {8, "G", "13527486"},
+        {8, "K", "18674523"},
+        {8, "F", "14263857"},
+        {5, "ALL", "13524,14253,13452,15234,14532,15423,12453,12534,13425,14235"},
+        {5, "P", "13524"},
+        {5, "S", "14253"},
+        {7, "ALL", "1352746,1426375"},
+        {7, "R", "1352746"},
+        {7, "Q", "1426375"},
+    };
+    for (const Case &c : cases) {
+        Stage(c.bells);
+        ChooseGroup(c.group);
+        dlg->BuildLeadHeads();
+        EXPECT_EQ(dlg->GetLeadHeads(), c.want) << c.bells << " " << c.group;
+    }
+}
+
+TEST_F(Find, NotationInLibraryForm)
+{
+    struct Case {
+        Strings places;
+        const char *kind;
+        const char *want;
+    };
+    const std::vector<Case> cases = {
+        {{"", "18", "", "18"}, "LH2", "-1-1 LH2"},
+        {{"18", "12", "1458", "38"}, "LH1", "1.2.45.3 LH1"},
+        {{"12", "", "1458", ""}, "LH2", "2-45- LH2"},
+        {{"8", "", "", "1"}, "LH1", "8--1 LH1"},
+    };
+    Base("Plain Bob Major", "x18x18x18x18 LH12", 8);
+    ASSERT_EQ(dlg->GetHalfLead(), 8);
+    for (const Case &c : cases) {
+        Base("Short", "x1x1 LH2", 8); // half lead of 4
+        for (int i = 1; i <= 4; ++i) dlg->Change(i).Places = c.places[static_cast<size_t>(i - 1)];
+        std::string n;
+        dlg->BuildNotation(c.kind, n);
+        EXPECT_EQ(n, c.want);
+    }
+}
+
+// An independent model of the search from Plain Bob Minor with the work above the treble kept
+// and places made right: changes 1, 3 and 5 are crosses, 2 is 16, and only changes 4 and 6
+// vary, each with its row of the table and 6ths place kept.
+std::vector<std::string> ModelPlainBobMinor(bool lh2, bool lh1)
+{
+    const Strings c4 = {"1", "3", "23"};
+    const Strings c6 = {"1", "3", "5", "23", "25", "45", "345"};
+    std::vector<std::string> out;
+    for (const auto &a : c4)
+        for (const auto &b : c6)
+            for (const char *kind : {"LH2", "LH1"}) {
+                if ((kind[2] == '2' && !lh2) || (kind[2] == '1' && !lh1)) continue;
+                const std::string pn = "-1-" + a + "-" + b + " " + kind;
+                auto s = Built(pn, 6);
+                const auto &heads = PlainBobLeadHeads.at(6);
+                if (std::find(heads.begin(), heads.end(), s->RowText(s->LeadLength)) != heads.end()) out.push_back(pn);
+            }
+    return out;
+}
+
+TEST_F(Find, SearchFromPlainBobMinorStoresEveryAcceptableMethodOnce)
+{
+    FillMain({{"0", "OV_Method_Library", "Test", ""}, {"6", "Plain Bob Minor", "-1-1-1 LH2", "A"},
+              {"8", "Plain Bob Major", "-1-1-1-1 LH2", "A"}});
+    Base("Plain Bob Minor", "x16x16x16 LH12", 6);
+    dlg->show();
+    QCoreApplication::processEvents();
+    dlg->butOK->click();
+
+    const auto found = FindLibrary();
+    const auto model = ModelPlainBobMinor(true, true);
+    ASSERT_FALSE(model.empty());
+    std::set<std::string> want(model.begin(), model.end()), got;
+    int unknown = 0;
+    for (const Rec &r : found) {
+        EXPECT_TRUE(got.insert(r.places).second) << "twice: " << r.places;
+        EXPECT_EQ(r.bells, "6");
+        std::string msg;
+        CheckPlaceNotation(r.places, 6, msg);
+        EXPECT_EQ(msg, "") << r.places;
+        auto s = Built(r.places, 6);
+        EXPECT_TRUE(s->Symmetric) << r.places;
+        EXPECT_EQ(s->LibPlaces, r.places);
+        EXPECT_EQ(r.group, s->Group) << r.places;
+        if (r.places == "-1-1-1 LH2") {
+            EXPECT_EQ(r.name, "Plain Bob Minor");
+        } else {
+            EXPECT_EQ(r.name, "#" + StrZero(++unknown, 6) + " Unknown Method");
+        }
+    }
+    EXPECT_EQ(got, want);
+    ASSERT_FALSE(found.empty());
+    // Depth first from the base method's own options: the base method comes first.
+    EXPECT_EQ(found.front(), (Rec{"6", "Plain Bob Minor", "-1-1-1 LH2", "A"}));
+
+    // Rejected: 12 at change 3 once, 12, 14, 34 and 1234 at change 5 for each of the three
+    // options of change 4; and 21 half leads with two lead ends each.
+    EXPECT_EQ(Text(dlg->lblChecked), "55");
+    EXPECT_EQ(Text(dlg->lblFound), std::to_string(found.size()));
+    EXPECT_EQ(Text(dlg->lblTotals1),
+              std::to_string(found.size() - 1) + " New Methods and 1 Existing Methods");
+    EXPECT_FALSE(dlg->lblTotals1->isHidden());
+    EXPECT_FALSE(dlg->lblTotals2->isHidden());
+    EXPECT_TRUE(OpenListStale);
+    EXPECT_TRUE(dlg->butOK->isEnabled());
+    EXPECT_FALSE(dlg->butStop->isEnabled());
+    EXPECT_TRUE(dlg->butCancel->isEnabled());
+    EXPECT_FALSE(std::filesystem::exists(TLibraryRebuild::WorkFileFor(FindFile())));
+    EXPECT_TRUE(boxes.Boxes().empty());
+
+    // A group tries its own lead end only, and the next search starts the library afresh and
+    // its unknown methods from #000001 again.
+    OpenListStale = false;
+    ChooseGroup("A");
+    dlg->butOK->click();
+    const auto groupA = FindLibrary();
+    const auto modelA = ModelPlainBobMinor(true, false);
+    std::vector<std::string> wantA;
+    for (const auto &pn : modelA)
+        if (Built(pn, 6)->Group == "A") wantA.push_back(pn);
+    std::vector<std::string> gotA;
+    for (const Rec &r : groupA) gotA.push_back(r.places);
+    EXPECT_EQ(std::set<std::string>(gotA.begin(), gotA.end()), std::set<std::string>(wantA.begin(), wantA.end()));
+    EXPECT_EQ(gotA.size(), wantA.size());
+    for (const Rec &r : groupA) EXPECT_EQ(r.group, "A");
+    if (groupA.size() > 1) {
+        EXPECT_EQ(groupA[1].name, "#000001 Unknown Method");
+    }
+    EXPECT_EQ(Text(dlg->lblChecked), "34");
+    EXPECT_TRUE(OpenListStale);
+}
+
+TEST_F(Find, StopKeepsTheMethodsSoFarAndANewSearchStartsAfresh)
+{
+    Base("Plain Bob Minor", "x16x16x16 LH12", 6);
+    dlg->chkRightPlaces->setChecked(false);
+    dlg->show();
+    QCoreApplication::processEvents();
+    dlg->butOK->click();
+    const size_t whole = FindLibrary().size();
+    ASSERT_GT(whole, 5u);
+
+    // Stop is pressed while the search lets the window in, once the first method is in.
+    QTimer clicker;
+    clicker.setInterval(0);
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        if (dlg->butStop->isEnabled() && Text(dlg->lblFound) != "0") dlg->butStop->click();
+    });
+    clicker.start();
+    dlg->butOK->click();
+    clicker.stop();
+    const auto stopped = FindLibrary();
+    EXPECT_LT(stopped.size(), whole);
+    EXPECT_EQ(Text(dlg->lblFound), std::to_string(stopped.size()));
+    EXPECT_FALSE(dlg->lblTotals1->isHidden());
+    EXPECT_TRUE(dlg->butOK->isEnabled());
+    EXPECT_FALSE(dlg->butStop->isEnabled());
+
+    dlg->butOK->click();
+    EXPECT_EQ(FindLibrary().size(), whole);
+}
+
+TEST_F(Find, AWriteFailurePartWayLeavesTheLastSearchWhole)
+{
+    Base("Plain Bob Minor", "x16x16x16 LH12", 6);
+    dlg->show();
+    QCoreApplication::processEvents();
+    dlg->butOK->click();
+    const auto before = FindLibrary();
+    ASSERT_GE(before.size(), 3u);
+    const std::string bytes = ReadBytes(FindFile());
+
+    std::vector<std::string> order;
+    CommandGuard::SetCloseTables([&] {
+        order.push_back("close");
+        lib.Data->CloseTables();
+    });
+    CommandGuard::SetEndProgram([&] { order.push_back("end"); });
+    {
+        // Room for the new library's header and two methods: the third fails.
+        TFileSizeLimit limit(161 + 2 * 163);
+        dlg->butOK->click();
+    }
+    CommandGuard::SetCloseTables(nullptr);
+    CommandGuard::SetEndProgram(nullptr);
+    ASSERT_FALSE(boxes.Boxes().empty());
+    EXPECT_EQ(boxes.Boxes().back().kind, Messages::Kind::Halted);
+    EXPECT_EQ(order, (std::vector<std::string>{"close", "end"}));
+    EXPECT_EQ(ReadBytes(FindFile()), bytes);
+    EXPECT_EQ(FindLibrary(), before);
+    EXPECT_FALSE(std::filesystem::exists(TLibraryRebuild::WorkFileFor(FindFile())));
+    EXPECT_TRUE(dlg->butOK->isEnabled());
+    EXPECT_FALSE(dlg->butStop->isEnabled());
+    EXPECT_TRUE(dlg->butCancel->isEnabled());
+}
+
+TEST_F(Find, ChoicesSurviveCloseOnTheSameStageOnly)
+{
+    Base("A Method Name Of Exactly Forty Letters..", "x16x16x16 LH12", 6);
+    EXPECT_EQ(dlg->pnlMethod->text().toStdString(), "A Method Name Of Exactly Forty Lett...");
+    EXPECT_EQ(dlg->TypeIndex(), 0);
+    dlg->rgpTypeBelow->setChecked(true);
+    ChooseGroup("E");
+    dlg->chkRightPlaces->setChecked(false);
+    dlg->butCancel->click();
+
+    Base("Cambridge Surprise Minor", "x36x14x12x36x14x56 LH12", 6);
+    EXPECT_EQ(dlg->pnlMethod->text().toStdString(), "Cambridge Surprise Minor");
+    EXPECT_EQ(dlg->TypeIndex(), 1);
+    EXPECT_EQ(dlg->cboGroup->currentText().toStdString(), "E");
+    EXPECT_FALSE(dlg->chkRightPlaces->isChecked());
+
+    Base("Plain Bob Major", "x18x18x18x18 LH12", 8);
+    EXPECT_EQ(dlg->TypeIndex(), 0);
+    EXPECT_EQ(dlg->cboGroup->currentText().toStdString(), "ALL");
+    EXPECT_TRUE(dlg->chkRightPlaces->isChecked());
+}
+
+TEST_F(Find, PlainBobMajorFirstFindsItself)
+{
+    FillMain({{"8", "Plain Bob Major", "-1-1-1-1 LH2", "A"}});
+    Base("Plain Bob Major", "x18x18x18x18 LH12", 8);
+    int ticks = 0;
+    QTimer clicker;
+    clicker.setInterval(0);
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        if (++ticks == 200 && dlg->butStop->isEnabled()) dlg->butStop->click();
+    });
+    clicker.start();
+    dlg->butOK->click();
+    clicker.stop();
+    const auto found = FindLibrary();
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ(found.front(), (Rec{"8", "Plain Bob Major", "-1-1-1-1 LH2", "A"}));
+    for (const Rec &r : found) {
+        auto s = Built(r.places, 8);
+        const auto &heads = PlainBobLeadHeads.at(8);
+        EXPECT_NE(std::find(heads.begin(), heads.end(), s->RowText(s->LeadLength)), heads.end()) << r.places;
+        EXPECT_EQ(r.group, s->Group) << r.places;
+    }
+}
+
+} // namespace
