@@ -481,4 +481,99 @@ TEST_F(Find, PlainBobMajorFirstFindsItself)
     }
 }
 
+// Whatever the base method and the choices, every stored method is a sound symmetric method
+// on the stage with the base method's work on the kept side of the treble, an acceptable lead
+// head and the group that the method store gives it, and none is stored twice.
+TEST_F(Find, EveryStoredMethodKeepsTheBaseWorkAndAnAcceptableLeadHead)
+{
+    struct Case {
+        const char *pn;
+        int bells;
+        bool keepAbove;
+        bool rightPlaces;
+        const char *group;
+    };
+    const std::vector<Case> cases = {
+        {"5.1.5.1.5 LH125", 5, true, true, "ALL"},
+        {"5.1.5.1.5 LH125", 5, false, false, "ALL"},
+        {"x16x16x16 LH12", 6, false, true, "ALL"},
+        {"x36x14x12x36x14x56 LH12", 6, true, false, "ALL"},
+        {"x36x14x12x36x14x56 LH12", 6, true, false, "B"},
+        {"x36x14x12x36x14x56 LH12", 6, false, false, "ALL"},
+        {"x14x14 LH12", 4, true, false, "ALL"},
+        {"x14x14 LH12", 4, false, false, "ALL"},
+        {"7.1.7.1.7.1.7 LH127", 7, false, true, "ALL"},
+        {"x18x18x18x18 LH12", 8, false, true, "ALL"},
+    };
+    const std::map<int, std::string> oddHeads = {
+        {5, "13524,14253,13452,15234,14532,15423,12453,12534,13425,14235"}, {7, "1352746,1426375"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.pn) + (c.keepAbove ? " above " : " below ") + c.group);
+        Base("Base", c.pn, c.bells);
+        dlg->SetTypeIndex(c.keepAbove ? 0 : 1);
+        dlg->chkRightPlaces->setChecked(c.rightPlaces);
+        ChooseGroup(c.group);
+        // A long search is cut short: what it stored must be sound all the same.
+        int ticks = 0;
+        QTimer clicker;
+        clicker.setInterval(0);
+        QObject::connect(&clicker, &QTimer::timeout, [&] {
+            if (++ticks == 3000 && dlg->butStop->isEnabled()) dlg->butStop->click();
+        });
+        clicker.start();
+        dlg->butOK->click();
+        clicker.stop();
+
+        const auto base = Built(c.pn, c.bells);
+        const auto found = FindLibrary();
+        EXPECT_EQ(Text(dlg->lblFound), std::to_string(found.size()));
+        std::set<std::string> seen;
+        for (const Rec &r : found) {
+            EXPECT_TRUE(seen.insert(r.places).second) << "twice: " << r.places;
+            std::string msg;
+            CheckPlaceNotation(r.places, c.bells, msg);
+            ASSERT_EQ(msg, "") << r.places;
+            auto s = Built(r.places, c.bells);
+            EXPECT_TRUE(s->Symmetric) << r.places;
+            EXPECT_EQ(s->LibPlaces, r.places);
+            EXPECT_EQ(s->LeadLength, base->LeadLength);
+            EXPECT_EQ(r.group, s->Group) << r.places;
+            if (std::string(c.group) != "ALL") {
+                EXPECT_EQ(r.group, c.group) << r.places;
+            }
+            const std::string lh = s->RowText(s->LeadLength);
+            if (c.bells % 2 == 0) {
+                const auto &heads = PlainBobLeadHeads.at(c.bells);
+                EXPECT_NE(std::find(heads.begin(), heads.end(), lh), heads.end()) << r.places;
+            } else {
+                EXPECT_NE(oddHeads.at(c.bells).find(lh), std::string::npos) << r.places;
+            }
+            // The treble's path and the kept side's places are the base method's.
+            int T = 1;
+            for (int i = 1; i <= base->LeadLength / 2; ++i) {
+                const int New = T + base->GetSwap(i, T);
+                EXPECT_EQ(T + s->GetSwap(i, T), New) << r.places << " change " << i;
+                auto kept = [&](const std::string &places) {
+                    std::string out;
+                    for (char p : places) {
+                        const int pos = p - '0';
+                        if (c.keepAbove ? pos >= New : pos <= New) out += p;
+                    }
+                    return out;
+                };
+                EXPECT_EQ(kept(s->GetChange(i)), kept(base->GetChange(i))) << r.places << " change " << i;
+                T = New;
+            }
+            // Lead ends that the search never uses.
+            const bool lh2 = r.places.size() >= 4 && r.places.substr(r.places.size() - 4) == " LH2";
+            if (c.bells == 5 && lh2) {
+                EXPECT_FALSE(s->GetChange(1).back() == '5' && s->GetChange(2).back() == '5') << r.places;
+            }
+            if (c.bells % 2 == 0 && c.bells > 4 && !lh2 && !s->GetChange(1).empty()) {
+                EXPECT_NE(s->GetChange(1).back(), static_cast<char>('0' + c.bells)) << r.places;
+            }
+        }
+    }
+}
+
 } // namespace
