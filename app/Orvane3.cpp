@@ -12,6 +12,7 @@
 #include "U_Data.h"
 #include "U_About.h"
 #include "U_Edit.h"
+#include "U_Find.h"
 #include "U_ImportCalls.h"
 #include "U_ImportMeths.h"
 #include "U_IntMeth.h"
@@ -56,6 +57,7 @@ int main(int argc, char **argv)
         w->frmPrint = print;
         w->frmIntMeth = new TfrmIntMeth(w);
         w->frmOptions = new TfrmOptions(w);
+        w->frmFind = new TfrmFind(w);
         w->frmImportMethods = new TfrmImportMethods(w);
         w->frmImportCalls = new TfrmImportCalls(w);
         w->frmAbout = new TfrmAbout(w);
