@@ -45,35 +45,10 @@ private:
 
 TfrmImportCalls::TfrmImportCalls(QWidget *Parent) : QDialog(Parent)
 {
-    setObjectName(QStringLiteral("frmImportCalls"));
-    setWindowTitle(QStringLiteral("Import Calls"));
-    // Closed only through Close or Esc: no buttons on the title bar.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setModal(true);
-    setFont(DialogFont(8));
-
-    lblFile = new QLabel(QString::fromLatin1(SelectCaption), this);
-    lblFile->setObjectName(QStringLiteral("lblFile"));
-    lblFile->setAlignment(Qt::AlignCenter);
-    lblFile->setFont(DialogFont(10, true));
-    QPalette blue = lblFile->palette();
-    blue.setColor(QPalette::WindowText, Qt::blue);
-    lblFile->setPalette(blue);
-    lblFile->setMinimumWidth(380);
-
-    lblProgress = new QLabel(QStringLiteral("Progress"), this);
-    lblProgress->setObjectName(QStringLiteral("lblProgress"));
-    barProgress = new QProgressBar(this);
-    barProgress->setObjectName(QStringLiteral("barProgress"));
-    barProgress->setRange(0, 100);
-    barProgress->setValue(0);
-
+    SetUpImportDialog(this, "frmImportCalls", "Import Calls");
+    MakeImportProgress(this, SelectCaption, 380, lblFile, lblProgress, barProgress);
     auto button = [this](const char *Caption, const char *Name, const char *Hint) {
-        auto *b = new QPushButton(QString::fromLatin1(Caption), this);
-        b->setObjectName(QString::fromLatin1(Name));
-        if (Hint) b->setToolTip(QString::fromLatin1(Hint));
-        b->setAutoDefault(false);
-        return b;
+        return MakeImportButton(this, Caption, Name, Hint);
     };
     butSelect = button("&Select the Import File", "butSelect", "Select the Import File");
     butReplace = button("&Replace all Calls", "butReplace", "Replace the all Bobs and Singles");
@@ -118,8 +93,7 @@ void TfrmImportCalls::SetButtons(const std::string &Mode)
 
 void TfrmImportCalls::Progress(const std::string &Text)
 {
-    lblProgress->setText(QString::fromLatin1(Text.data(), static_cast<qsizetype>(Text.size())));
-    repaint();
+    ShowImportProgress(this, lblProgress, Text);
 }
 
 void TfrmImportCalls::showEvent(QShowEvent *Event)

@@ -168,35 +168,10 @@ void TLibraryRebuild::PutInPlace()
 
 TfrmImportMethods::TfrmImportMethods(QWidget *Parent) : QDialog(Parent)
 {
-    setObjectName(QStringLiteral("frmImportMethods"));
-    setWindowTitle(QStringLiteral("Import Methods"));
-    // Closed only through Close or Esc: no buttons on the title bar.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setModal(true);
-    setFont(DialogFont(8));
-
-    lblFile = new QLabel(QString::fromLatin1(SelectCaption), this);
-    lblFile->setObjectName(QStringLiteral("lblFile"));
-    lblFile->setAlignment(Qt::AlignCenter);
-    lblFile->setFont(DialogFont(10, true));
-    QPalette blue = lblFile->palette();
-    blue.setColor(QPalette::WindowText, Qt::blue);
-    lblFile->setPalette(blue);
-    lblFile->setMinimumWidth(420);
-
-    lblProgress = new QLabel(QStringLiteral("Progress"), this);
-    lblProgress->setObjectName(QStringLiteral("lblProgress"));
-    barProgress = new QProgressBar(this);
-    barProgress->setObjectName(QStringLiteral("barProgress"));
-    barProgress->setRange(0, 100);
-    barProgress->setValue(0);
-
+    SetUpImportDialog(this, "frmImportMethods", "Import Methods");
+    MakeImportProgress(this, SelectCaption, 420, lblFile, lblProgress, barProgress);
     auto button = [this](const char *Caption, const char *Name, const char *Hint) {
-        auto *b = new QPushButton(QString::fromLatin1(Caption), this);
-        b->setObjectName(QString::fromLatin1(Name));
-        if (Hint) b->setToolTip(QString::fromLatin1(Hint));
-        b->setAutoDefault(false);
-        return b;
+        return MakeImportButton(this, Caption, Name, Hint);
     };
     butSelect = button("&Select the Import File", "butSelect", "Select the Import File");
     butReplace = button("&Replace the Library", "butReplace", "Replace the entire Method Library");
@@ -246,10 +221,54 @@ void TfrmImportMethods::SetButtons(const std::string &Mode)
     butImport->setDefault(import);
 }
 
+void SetUpImportDialog(QDialog *Dialog, const char *Name, const char *Title)
+{
+    Dialog->setObjectName(QString::fromLatin1(Name));
+    Dialog->setWindowTitle(QString::fromLatin1(Title));
+    // Closed only through Close or Esc: no buttons on the title bar.
+    Dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    Dialog->setModal(true);
+    Dialog->setFont(DialogFont(8));
+}
+
+void MakeImportProgress(QDialog *Dialog, const char *Caption, int MinWidth, QLabel *&File, QLabel *&Text,
+                        QProgressBar *&Bar)
+{
+    File = new QLabel(QString::fromLatin1(Caption), Dialog);
+    File->setObjectName(QStringLiteral("lblFile"));
+    File->setAlignment(Qt::AlignCenter);
+    File->setFont(DialogFont(10, true));
+    QPalette blue = File->palette();
+    blue.setColor(QPalette::WindowText, Qt::blue);
+    File->setPalette(blue);
+    File->setMinimumWidth(MinWidth);
+
+    Text = new QLabel(QStringLiteral("Progress"), Dialog);
+    Text->setObjectName(QStringLiteral("lblProgress"));
+    Bar = new QProgressBar(Dialog);
+    Bar->setObjectName(QStringLiteral("barProgress"));
+    Bar->setRange(0, 100);
+    Bar->setValue(0);
+}
+
+QPushButton *MakeImportButton(QDialog *Dialog, const char *Caption, const char *Name, const char *Hint)
+{
+    auto *b = new QPushButton(QString::fromLatin1(Caption), Dialog);
+    b->setObjectName(QString::fromLatin1(Name));
+    if (Hint) b->setToolTip(QString::fromLatin1(Hint));
+    b->setAutoDefault(false);
+    return b;
+}
+
+void ShowImportProgress(QDialog *Dialog, QLabel *Text, const std::string &Progress)
+{
+    Text->setText(QString::fromLatin1(Progress.data(), static_cast<qsizetype>(Progress.size())));
+    Dialog->repaint();
+}
+
 void TfrmImportMethods::Progress(const std::string &Text)
 {
-    lblProgress->setText(QString::fromLatin1(Text.data(), static_cast<qsizetype>(Text.size())));
-    repaint();
+    ShowImportProgress(this, lblProgress, Text);
 }
 
 void TfrmImportMethods::showEvent(QShowEvent *Event)

@@ -61,6 +61,15 @@ private:
 // Tests set the dialog's ChooseFile so that no chooser opens.
 using TChooseFile = std::function<QString()>;
 
+// What both import dialogs are built of: the window itself (closed only through Close or Esc),
+// the file caption in blue, the progress text and bar, and their buttons.
+void SetUpImportDialog(QDialog *Dialog, const char *Name, const char *Title);
+void MakeImportProgress(QDialog *Dialog, const char *Caption, int MinWidth, QLabel *&File, QLabel *&Text,
+                        QProgressBar *&Bar);
+QPushButton *MakeImportButton(QDialog *Dialog, const char *Caption, const char *Name, const char *Hint);
+// Shows a progress text at once: the import's work runs before the window's next turn.
+void ShowImportProgress(QDialog *Dialog, QLabel *Text, const std::string &Progress);
+
 // The open-file dialog of an import: made on first use as Dialog, for "*.csv" files under the
 // caption Filter; the path chosen, or empty for Cancel.
 QString AskForImportFile(QWidget *Parent, QFileDialog *&Dialog, const QString &Filter);
