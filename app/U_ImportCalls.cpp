@@ -27,7 +27,6 @@
 namespace {
 
 const char *const SelectCaption = "Select the File from which to Import Calls";
-const char *const RefusedFile = "Unable to import Calls from file:\r\r";
 
 // The calls library's own controls stay off for the length of the work, however it ends.
 class TControlsOff {
@@ -43,7 +42,7 @@ private:
 
 } // namespace
 
-TfrmImportCalls::TfrmImportCalls(QWidget *Parent) : QDialog(Parent)
+TfrmImportCalls::TfrmImportCalls(QWidget *Parent) : TImportDialog(Parent)
 {
     SetUpImportDialog(this, "frmImportCalls", "Import Calls");
     MakeImportProgress(this, SelectCaption, 380, lblFile, lblProgress, barProgress);
@@ -91,19 +90,6 @@ void TfrmImportCalls::SetButtons(const std::string &Mode)
     butSelect->setDefault(select);
 }
 
-void TfrmImportCalls::Progress(const std::string &Text)
-{
-    ShowImportProgress(this, lblProgress, Text);
-}
-
-void TfrmImportCalls::showEvent(QShowEvent *Event)
-{
-    QDialog::showEvent(Event);
-    if (Event->spontaneous()) return;
-    CentreOnScreen(this);
-    CommandGuard::Run([this] { FormActivate(); });
-}
-
 void TfrmImportCalls::FormActivate()
 {
     lblFile->setText(QString::fromLatin1(SelectCaption));
@@ -115,31 +101,9 @@ void TfrmImportCalls::FormActivate()
     frmDataMod->OpenTables("CALLS,IMPORTCALLS");
 }
 
-QString TfrmImportCalls::AskForFile()
-{
-    if (ChooseFile) return ChooseFile();
-    return AskForImportFile(this, dlgOpen, QStringLiteral("Call Library (*.csv)"));
-}
-
 void TfrmImportCalls::butSelectClick()
 {
-    THourglass hourglass;
-    const QString chosen = AskForFile();
-    if (chosen.isEmpty()) return;
-
-    SetButtons("OFF");
-    Progress("Reading import file ...");
-    const bool accepted = ReadImportFile(frmDataMod->dbfImportCalls, chosen, CallsLibraryHeader, CutRecNos);
-
-    if (accepted) {
-        lblFile->setText(QStringLiteral("Import Calls from the file ") + QFileInfo(chosen).fileName());
-        Progress("Ready to Import");
-        SetButtons("IMPORT");
-    } else {
-        Messages::Message(RefusedFile + chosen.toLatin1().toStdString());
-        Progress("Progress");
-        SetButtons("SELECT");
-    }
+    SelectFile(QStringLiteral("Call Library (*.csv)"), frmDataMod->dbfImportCalls, CallsLibraryHeader, "Calls");
 }
 
 void TfrmImportCalls::butReplaceClick()

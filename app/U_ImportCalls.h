@@ -21,38 +21,22 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
-class TfrmImportCalls : public QDialog {
+class TfrmImportCalls : public TImportDialog {
 public:
     explicit TfrmImportCalls(QWidget *Parent = nullptr);
 
-    QLabel *lblFile;
-    QLabel *lblProgress;
-    QProgressBar *barProgress;
-    QPushButton *butSelect;
     QPushButton *butReplace;
-    QPushButton *butClose;
-    QPushButton *butHelp;
-    // Made at its first use.
-    QFileDialog *dlgOpen = nullptr;
-    // When set, asked for the import file in place of dlgOpen.
-    TChooseFile ChooseFile;
 
-    void FormActivate();
+    void FormActivate() override;
     void butSelectClick();
     void butReplaceClick();
     void butCloseClick();
     void butHelpClick();
 
 protected:
-    void showEvent(QShowEvent *Event) override;
     void done(int Result) override;
+    void SetButtons(const std::string &Mode) override;
 
 private:
-    void SetButtons(const std::string &Mode);
     void FormClose();
-    void Progress(const std::string &Text);
-    QString AskForFile();
-
-    // The work-table records of lines that lost text to a field's width: skipped.
-    std::vector<int> CutRecNos;
 };

@@ -36,7 +36,6 @@
 namespace {
 
 const char *const SelectCaption = "Select the File from which to Import Methods";
-const char *const RefusedFile = "Unable to import Methods from file:\r\r";
 
 std::string FolderOf(const std::string &Path)
 {
@@ -166,7 +165,7 @@ void TLibraryRebuild::PutInPlace()
 // ---------------------------------------------------------------------------------------------
 // The dialog
 
-TfrmImportMethods::TfrmImportMethods(QWidget *Parent) : QDialog(Parent)
+TfrmImportMethods::TfrmImportMethods(QWidget *Parent) : TImportDialog(Parent)
 {
     SetUpImportDialog(this, "frmImportMethods", "Import Methods");
     MakeImportProgress(this, SelectCaption, 420, lblFile, lblProgress, barProgress);
@@ -260,18 +259,14 @@ QPushButton *MakeImportButton(QDialog *Dialog, const char *Caption, const char *
     return b;
 }
 
-void ShowImportProgress(QDialog *Dialog, QLabel *Text, const std::string &Progress)
+void TImportDialog::Progress(const std::string &Text)
 {
-    Text->setText(QString::fromLatin1(Progress.data(), static_cast<qsizetype>(Progress.size())));
-    Dialog->repaint();
+    // Shown at once: the import's work runs before the window's next turn.
+    lblProgress->setText(QString::fromLatin1(Text.data(), static_cast<qsizetype>(Text.size())));
+    repaint();
 }
 
-void TfrmImportMethods::Progress(const std::string &Text)
-{
-    ShowImportProgress(this, lblProgress, Text);
-}
-
-void TfrmImportMethods::showEvent(QShowEvent *Event)
+void TImportDialog::showEvent(QShowEvent *Event)
 {
     QDialog::showEvent(Event);
     if (Event->spontaneous()) return;
@@ -291,6 +286,9 @@ void TfrmImportMethods::FormActivate()
     frmDataMod->OpenTables("MAIN,MYLIB_CHECK,IMPORTMETHS");
 }
 
+namespace {
+
+// The open-file dialog of an import, made on first use; the path chosen, or empty for Cancel.
 QString AskForImportFile(QWidget *Parent, QFileDialog *&Dialog, const QString &Filter)
 {
     if (Dialog == nullptr) {
@@ -306,6 +304,8 @@ QString AskForImportFile(QWidget *Parent, QFileDialog *&Dialog, const QString &F
     return files.isEmpty() ? QString() : files.first();
 }
 
+// Reads the delimited file into an import work table (emptied first) and checks that its first
+// line is the header named Header, not cut short; CutRecNos gets the lines cut by a column.
 bool ReadImportFile(TDbfTable &Imports, const QString &Path, const char *Header, std::vector<int> &CutRecNos)
 {
     CutRecNos.clear();
@@ -325,31 +325,32 @@ bool ReadImportFile(TDbfTable &Imports, const QString &Path, const char *Header,
     }
 }
 
-QString TfrmImportMethods::AskForFile()
-{
-    if (ChooseFile) return ChooseFile();
-    return AskForImportFile(this, dlgOpen, QStringLiteral("New Style Method Library (*.csv)"));
-}
+} // namespace
 
-void TfrmImportMethods::butSelectClick()
+void TImportDialog::SelectFile(const QString &Filter, TDbfTable &Imports, const char *Header, const char *What)
 {
     THourglass hourglass;
-    const QString chosen = AskForFile();
+    const QString chosen = ChooseFile ? ChooseFile() : AskForImportFile(this, dlgOpen, Filter);
     if (chosen.isEmpty()) return;
 
     SetButtons("OFF");
     Progress("Reading import file ...");
-    const bool accepted = ReadImportFile(frmDataMod->dbfImportMeths, chosen, MethodLibraryHeader, CutRecNos);
-
-    if (accepted) {
-        lblFile->setText(QStringLiteral("Import Methods from the file ") + QFileInfo(chosen).fileName());
+    if (ReadImportFile(Imports, chosen, Header, CutRecNos)) {
+        lblFile->setText(QStringLiteral("Import %1 from the file ").arg(QString::fromLatin1(What)) +
+                         QFileInfo(chosen).fileName());
         Progress("Ready to Import");
         SetButtons("IMPORT");
     } else {
-        Messages::Message(RefusedFile + chosen.toLatin1().toStdString());
+        Messages::Message("Unable to import " + std::string(What) + " from file:\r\r" + chosen.toLatin1().toStdString());
         Progress("Progress");
         SetButtons("SELECT");
     }
+}
+
+void TfrmImportMethods::butSelectClick()
+{
+    SelectFile(QStringLiteral("New Style Method Library (*.csv)"), frmDataMod->dbfImportMeths, MethodLibraryHeader,
+               "Methods");
 }
 
 void TfrmImportMethods::ImportMethods(const std::string &Mode)

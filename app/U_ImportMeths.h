@@ -67,37 +67,47 @@ void SetUpImportDialog(QDialog *Dialog, const char *Name, const char *Title);
 void MakeImportProgress(QDialog *Dialog, const char *Caption, int MinWidth, QLabel *&File, QLabel *&Text,
                         QProgressBar *&Bar);
 QPushButton *MakeImportButton(QDialog *Dialog, const char *Caption, const char *Name, const char *Hint);
-// Shows a progress text at once: the import's work runs before the window's next turn.
-void ShowImportProgress(QDialog *Dialog, QLabel *Text, const std::string &Progress);
 
-// The open-file dialog of an import: made on first use as Dialog, for "*.csv" files under the
-// caption Filter; the path chosen, or empty for Cancel.
-QString AskForImportFile(QWidget *Parent, QFileDialog *&Dialog, const QString &Filter);
-
-// Reads the delimited file at Path into an import work table (emptied first) and checks that
-// its first line is the header with the name Header, not cut short; CutRecNos gets the lines
-// that lost text to a column. False when the file is not an import file of that kind.
-bool ReadImportFile(TDbfTable &Imports, const QString &Path, const char *Header, std::vector<int> &CutRecNos);
-
-class TfrmImportMethods : public QDialog {
+// What the two import dialogs share: the file caption, progress text and bar, the buttons both
+// have, the file chooser, and the first step: a file read into the work table and checked.
+class TImportDialog : public QDialog {
 public:
-    explicit TfrmImportMethods(QWidget *Parent = nullptr);
+    using QDialog::QDialog;
 
     QLabel *lblFile;
     QLabel *lblProgress;
     QProgressBar *barProgress;
     QPushButton *butSelect;
-    QPushButton *butReplace;
-    QPushButton *butImport;
     QPushButton *butClose;
     QPushButton *butHelp;
-    QCheckBox *chkCheckMyLib;
     // Made at its first use.
     QFileDialog *dlgOpen = nullptr;
     // When set, asked for the import file in place of dlgOpen.
     TChooseFile ChooseFile;
 
-    void FormActivate();
+    virtual void FormActivate() = 0;
+
+protected:
+    void showEvent(QShowEvent *Event) override;
+    virtual void SetButtons(const std::string &Mode) = 0;
+    void Progress(const std::string &Text);
+    // Asks for a file of the kind Filter names, reads it into Imports and checks its header
+    // line (named Header); What is the word for the records ("Methods", "Calls").
+    void SelectFile(const QString &Filter, TDbfTable &Imports, const char *Header, const char *What);
+
+    // The work-table records of lines that lost text to a field's width: skipped.
+    std::vector<int> CutRecNos;
+};
+
+class TfrmImportMethods : public TImportDialog {
+public:
+    explicit TfrmImportMethods(QWidget *Parent = nullptr);
+
+    QPushButton *butReplace;
+    QPushButton *butImport;
+    QCheckBox *chkCheckMyLib;
+
+    void FormActivate() override;
     void butSelectClick();
     void butReplaceClick() { ImportMethods("REPLACE"); }
     void butImportClick() { ImportMethods("IMPORT"); }
@@ -105,17 +115,11 @@ public:
     void butHelpClick();
 
 protected:
-    void showEvent(QShowEvent *Event) override;
     void done(int Result) override;
+    void SetButtons(const std::string &Mode) override;
 
 private:
-    void SetButtons(const std::string &Mode);
     void ImportMethods(const std::string &Mode);
     void CheckPersonalLibrary();
     void FormClose();
-    void Progress(const std::string &Text);
-    QString AskForFile();
-
-    // The work-table records of lines that lost text to a field's width: skipped.
-    std::vector<int> CutRecNos;
 };
