@@ -1,5 +1,6 @@
 // The find-similar-methods dialog: its place-option tables, acceptable lead heads, notation,
 // and whole searches over a small library folder, stopped and failing part-way as well.
+#include "FileSizeLimit.h"
 #include "QtTestApp.h"
 
 #include <gtest/gtest.h>
@@ -52,24 +53,6 @@ std::string ReadBytes(const std::string &path)
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
-
-// The process's file size limit, lowered so that the next write past it fails as a full
-// disk would.
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old);
-        rlimit lower = old;
-        lower.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lower);
-    }
-    ~TFileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old); }
-
-private:
-    rlimit old{};
-};
 
 // The Plain Bob lead heads of each stage, rounds left out, in course order.
 const std::map<int, std::vector<std::string>> PlainBobLeadHeads = {

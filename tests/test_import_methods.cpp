@@ -3,6 +3,7 @@
 // group and stage rules), importing only the new methods with the rename question, the
 // personal-library check, files that are refused, Cancel in the chooser, closing, the whole
 // Council library, and failures part-way that must leave the old library as it was.
+#include "FileSizeLimit.h"
 #include "QtTestApp.h"
 
 #include <gtest/gtest.h>
@@ -109,24 +110,6 @@ void Append(TDbfTable &t, const Rec &r)
     t.SetField("group", r.group);
     t.AppendRec();
 }
-
-// The file size limit of the process, lowered for one test so that the table layer's next
-// write past it fails as a full disk would.
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old);
-        rlimit lower = old;
-        lower.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lower);
-    }
-    ~TFileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old); }
-
-private:
-    rlimit old{};
-};
 
 class ImportMethods : public ::testing::Test {
 protected:
