@@ -61,7 +61,7 @@ int main(int argc, char **argv)
 {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QGuiApplication app(argc, argv);
-    const std::string folder = argc > 1 ? argv[1] : ORVANE_SHARED_DATA;
+    const std::string folder = argc > 1 ? argv[1] : ORVANE_DATA_DIR;
     const int repeats = argc > 2 ? std::atoi(argv[2]) : 5;
 
     // The three longest sixteen-bell courses of the library, then the 2000-row one.

@@ -104,7 +104,7 @@ void Print(const char *set, const Figures &f, double target)
 
 int main(int argc, char **argv)
 {
-    const std::string folder = argc > 1 ? argv[1] : ORVANE_SHARED_DATA;
+    const std::string folder = argc > 1 ? argv[1] : ORVANE_DATA_DIR;
     const int passes = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     const auto methods = ReadCouncilLibrary(folder);
     if (methods.empty()) {

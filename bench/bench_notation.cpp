@@ -22,7 +22,7 @@ double Seconds(std::chrono::steady_clock::duration d)
 
 int main(int argc, char **argv)
 {
-    const std::string folder = argc > 1 ? argv[1] : ORVANE_SHARED_DATA;
+    const std::string folder = argc > 1 ? argv[1] : ORVANE_DATA_DIR;
     const int passes = argc > 2 ? std::atoi(argv[2]) : 10;
     const auto methods = ReadCouncilLibrary(folder);
     if (methods.empty()) {

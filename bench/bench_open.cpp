@@ -55,7 +55,7 @@ int main(int argc, char **argv)
 {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
-    const std::string folder = argc > 1 ? argv[1] : ORVANE_SHARED_DATA;
+    const std::string folder = argc > 1 ? argv[1] : ORVANE_DATA_DIR;
     const std::string csv = CouncilLibraryPath(folder);
 
     TempLibrary lib;

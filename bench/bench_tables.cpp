@@ -31,7 +31,7 @@ void OpenMethods(TDbfTable &t, const std::string &path)
 
 int main(int argc, char **argv)
 {
-    const std::string folder = argc > 1 ? argv[1] : ORVANE_SHARED_DATA;
+    const std::string folder = argc > 1 ? argv[1] : ORVANE_DATA_DIR;
     const int seeks = argc > 2 ? std::atoi(argv[2]) : 100000;
     const std::string csv = CouncilLibraryPath(folder);
     const auto methods = ReadCouncilLibrary(folder);

@@ -11,8 +11,8 @@
 
 TEST(CouncilLibrary, EveryMethodBuildsAndComesRound)
 {
-    const auto methods = ReadCouncilLibrary(ORVANE_SHARED_DATA);
-    if (methods.empty()) GTEST_SKIP() << "no council library at " << CouncilLibraryPath(ORVANE_SHARED_DATA);
+    const auto methods = ReadCouncilLibrary(ORVANE_DATA_DIR);
+    if (methods.empty()) GTEST_SKIP() << "no council library at " << CouncilLibraryPath(ORVANE_DATA_DIR);
     EXPECT_EQ(methods.size(), 23665u);
 
     auto store = std::make_unique<TBellStore>();

@@ -396,8 +396,8 @@ TEST(FalseCourseHeads, OutsideThePreconditionsTheListsAreEmpty)
 
 TEST(FalseCourseHeads, AgreesWithThePlainModelAcrossTheLibrary)
 {
-    const auto methods = ReadCouncilLibrary(ORVANE_SHARED_DATA);
-    if (methods.empty()) GTEST_SKIP() << "no method library at " << CouncilLibraryPath(ORVANE_SHARED_DATA);
+    const auto methods = ReadCouncilLibrary(ORVANE_DATA_DIR);
+    if (methods.empty()) GTEST_SKIP() << "no method library at " << CouncilLibraryPath(ORVANE_DATA_DIR);
 
     // A spread of methods of every stage from 7 to 16, each against itself in every setting
     // and against the next method of its stage as the inter-method sheet asks.

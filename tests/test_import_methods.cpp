@@ -427,9 +427,9 @@ TEST_F(ImportMethods, ClosingClosesTheTablesDeletesTheWorkTableAndKeepsTheCheckB
 
 TEST_F(ImportMethods, TheWholeCouncilLibraryReplacesTheMainLibrary)
 {
-    const std::string path = CouncilLibraryPath(ORVANE_SHARED_DATA);
+    const std::string path = CouncilLibraryPath(ORVANE_DATA_DIR);
     if (!std::filesystem::exists(path)) GTEST_SKIP() << "no Council library at " << path;
-    const auto methods = ReadCouncilLibrary(ORVANE_SHARED_DATA);
+    const auto methods = ReadCouncilLibrary(ORVANE_DATA_DIR);
     ASSERT_EQ(methods.size(), 23665u);
 
     Show();

@@ -123,8 +123,8 @@ TEST(RollUps, OutsideThePreconditionsNothingIsFound)
 
 TEST(RollUps, AgreesWithThePlainModelAcrossTheLibrary)
 {
-    const auto methods = ReadCouncilLibrary(ORVANE_SHARED_DATA);
-    if (methods.empty()) GTEST_SKIP() << "no method library at " << CouncilLibraryPath(ORVANE_SHARED_DATA);
+    const auto methods = ReadCouncilLibrary(ORVANE_DATA_DIR);
+    if (methods.empty()) GTEST_SKIP() << "no method library at " << CouncilLibraryPath(ORVANE_DATA_DIR);
     auto s = std::make_unique<TBellStore>();
     TBellRolls r;
     int leads = 0, finds = 0;

@@ -585,8 +585,8 @@ TEST_F(StatsTest, RenderOfCambridgeSurpriseMajor)
 
 TEST_F(StatsTest, EveryMethodOfTheCouncilLibraryIsAnalysedWithoutFault)
 {
-    const auto methods = ReadCouncilLibrary(ORVANE_SHARED_DATA);
-    if (methods.empty()) GTEST_SKIP() << "no council library at " << CouncilLibraryPath(ORVANE_SHARED_DATA);
+    const auto methods = ReadCouncilLibrary(ORVANE_DATA_DIR);
+    if (methods.empty()) GTEST_SKIP() << "no council library at " << CouncilLibraryPath(ORVANE_DATA_DIR);
     int analysed = 0, unable = 0, overflow = 0;
     for (const auto &m : methods) {
         std::string msg;

@@ -1,4 +1,4 @@
-// Reads the Central Council method library from the shared data folder, for the tests and
+// Reads the Central Council method library from the project's data folder, for the tests and
 // benchmarks that run over a whole real library.
 #pragma once
 
