@@ -41,8 +41,8 @@ public:
     bool CheckMyLib = false;
 
     // Reads the default set from the options table; keys are matched exactly, a later record
-    // wins, and a number that is not a whole number in its field's range sets the field to
-    // its default.
+    // wins, and a numeric field whose stored value is no whole number in its range takes its
+    // default.
     void Load(TfrmDataMod &data);
     // Replaces the options table with one of the 24 stored keys, in their fixed order, built
     // beside it and put in its place whole.
