@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "CommandGuard.h"
+#include "Messages.h"
 #include "PrinterQt.h"
 #include "SingleCopy.h"
 #include "U_Data.h"
@@ -36,6 +37,8 @@ int main(int argc, char **argv)
     CommandGuard::SetCloseTables([] {
         if (frmDataMod) frmDataMod->CloseTables();
     });
+    // A table that lost records to a crash is repaired where it opens, and the user told.
+    TDbfTable::SetRepairNotice([](const std::string &Text) { Messages::Information(Text); });
 
     std::unique_ptr<TfrmDataMod> dataModule;
     std::unique_ptr<TQtPrinter> printer;

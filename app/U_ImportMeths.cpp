@@ -37,27 +37,6 @@ namespace {
 
 const char *const SelectCaption = "Select the File from which to Import Methods";
 
-std::string FolderOf(const std::string &Path)
-{
-    const auto slash = Path.find_last_of('/');
-    return slash == std::string::npos ? std::string(".") : Path.substr(0, slash);
-}
-
-[[noreturn]] void RebuildFailed(const char *Op, const std::string &File, int Err)
-{
-    throw EDbfError(TDbfErrorCode::Write, std::string(Op) + " " + File + ": " + std::strerror(Err));
-}
-
-void SyncPath(const char *Op, const std::string &Path, bool Folder)
-{
-    const int fd = ::open(Path.c_str(), (Folder ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
-    if (fd < 0) RebuildFailed(Op, Path, errno);
-    const bool ok = ::fsync(fd) == 0;
-    const int err = errno;
-    ::close(fd);
-    if (!ok) RebuildFailed(Op, Path, err);
-}
-
 // A stage as the file gives it: decimal digits only; 0 for anything else.
 int StageOf(const std::string &Text)
 {
@@ -93,74 +72,6 @@ private:
 };
 
 } // namespace
-
-// ---------------------------------------------------------------------------------------------
-// Rebuilding a library beside itself
-
-std::string TLibraryRebuild::WorkFileFor(const std::string &LibraryFile)
-{
-    const auto slash = LibraryFile.find_last_of('/');
-    const std::string name = slash == std::string::npos ? LibraryFile : LibraryFile.substr(slash + 1);
-    return FolderOf(LibraryFile) + "/." + name + ".import";
-}
-
-TLibraryRebuild::TLibraryRebuild(TDbfTable &Library, bool FromCopy) : FLibrary(Library)
-{
-    FLibraryFile = FindFileAnyCase(Library.DbfFileName());
-    if (FLibraryFile.empty()) FLibraryFile = Library.DbfFileName();
-    FWorkFile = WorkFileFor(FLibraryFile);
-    ::unlink(FWorkFile.c_str()); // one left by a crash
-    try {
-        if (FromCopy) {
-            // The library's file is current: the table layer writes every change through.
-            std::error_code ec;
-            std::filesystem::copy_file(FLibraryFile, FWorkFile, std::filesystem::copy_options::overwrite_existing, ec);
-            if (ec) RebuildFailed("Copy", FLibraryFile, ec.value());
-        }
-        Work.FieldList = Library.FieldList;
-        Work.Tags = Library.Tags;
-        Work.SetDbfFileName(FWorkFile);
-        Work.SetActive(true);
-    } catch (...) {
-        Work.SetActive(false);
-        ::unlink(FWorkFile.c_str());
-        throw;
-    }
-}
-
-TLibraryRebuild::~TLibraryRebuild()
-{
-    if (FDone) return;
-    try {
-        Work.SetActive(false);
-    } catch (...) {
-    }
-    ::unlink(FWorkFile.c_str());
-}
-
-void TLibraryRebuild::PutInPlace()
-{
-    Work.SetActive(false);
-    SyncPath("Sync", FWorkFile, false);
-    std::error_code ec;
-    const auto perms = std::filesystem::status(FLibraryFile, ec).permissions();
-    if (!ec) std::filesystem::permissions(FWorkFile, perms, ec);
-
-    FLibrary.SetActive(false);
-    if (::rename(FWorkFile.c_str(), FLibraryFile.c_str()) != 0) {
-        const int err = errno;
-        FLibrary.SetActive(true);
-        RebuildFailed("Rename", FWorkFile, err);
-    }
-    FDone = true;
-    SyncPath("Sync", FolderOf(FLibraryFile), true);
-    // An index file beside the old table no longer describes the new one.
-    const auto dot = FLibraryFile.find_last_of('.');
-    const auto slash = FLibraryFile.find_last_of('/');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-        RemoveFileAnyCase(FLibraryFile.substr(0, dot) + ".mdx");
-    FLibrary.SetActive(true);
-}
 
 // ---------------------------------------------------------------------------------------------
 // The dialog

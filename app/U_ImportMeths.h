@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "DbfRebuild.h"
 #include "DbfTable.h"
 
 class QCheckBox;
@@ -27,35 +28,6 @@ class QFileDialog;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-
-// A library table rebuilt beside itself and put in its place whole. The work file is the
-// library's own name, hidden, with ".import" after it; it is removed again unless PutInPlace
-// ran. The library's component stays open on the old table until PutInPlace.
-class TLibraryRebuild {
-public:
-    // FromCopy: the work table starts as a copy of the library's file (deleted records and
-    // all); otherwise it starts empty, made from the library's field list.
-    TLibraryRebuild(TDbfTable &Library, bool FromCopy);
-    ~TLibraryRebuild();
-    TLibraryRebuild(const TLibraryRebuild &) = delete;
-    TLibraryRebuild &operator=(const TLibraryRebuild &) = delete;
-
-    // The new library, open, with the library's tags.
-    TDbfTable Work;
-
-    // Makes the work file durable, closes the library, renames the work file over it and
-    // opens the library again on the new table. A failure here is a table error.
-    void PutInPlace();
-
-    // The work file beside a library file.
-    static std::string WorkFileFor(const std::string &LibraryFile);
-
-private:
-    TDbfTable &FLibrary;
-    std::string FLibraryFile;
-    std::string FWorkFile;
-    bool FDone = false;
-};
 
 // The import file chosen through the dialog's file chooser, or empty when none was chosen.
 // Tests set the dialog's ChooseFile so that no chooser opens.

@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "DbfRebuild.h"
 #include "Text.h"
 #include "U_Data.h"
 
@@ -146,13 +147,18 @@ void TBellOptions::Load(TfrmDataMod &data)
 void TBellOptions::Save(TfrmDataMod &data) const
 {
     data.OpenTables("OPTIONS");
-    TDbfTable &table = data.dbfOptions;
-    table.Zap();
-    for (const char *key : StoredKeys) {
-        table.ClearRecord();
-        table.SetField("option", key);
-        table.SetField("value", StoredText(key));
-        table.AppendRec();
+    // The new records go into a table beside the old one, which takes its place whole: after
+    // a crash or a failed write the old options are there as they were, or all the new ones.
+    {
+        TLibraryRebuild rebuild(data.dbfOptions, false);
+        TDbfTable &table = rebuild.Work;
+        for (const char *key : StoredKeys) {
+            table.ClearRecord();
+            table.SetField("option", key);
+            table.SetField("value", StoredText(key));
+            table.AppendRec();
+        }
+        rebuild.PutInPlace();
     }
     data.CloseTables();
 }

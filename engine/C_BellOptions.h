@@ -41,9 +41,11 @@ public:
     bool CheckMyLib = false;
 
     // Reads the default set from the options table; keys are matched exactly, a later record
-    // wins, and a value that is not a whole number in its field's range leaves the field as it was.
+    // wins, and a numeric field whose stored value is no whole number in its range takes its
+    // default.
     void Load(TfrmDataMod &data);
-    // Replaces the options table's content with the 24 stored keys, in their fixed order.
+    // Replaces the options table with one of the 24 stored keys, in their fixed order, built
+    // beside it and put in its place whole.
     void Save(TfrmDataMod &data) const;
 
     static bool StrToBool(const std::string &S);
@@ -52,7 +54,7 @@ public:
     // The stored keys in the order they are written, and each one's value as stored text.
     static const char *const StoredKeys[24];
     std::string StoredText(const std::string &key) const;
-    // Sets the field of a stored key from its text; false (field unchanged) when the key is
-    // not one of the 24 or the text is no valid value for it.
+    // Sets the field of a stored key from its text; false when the key is not one of the 24
+    // (nothing changes) or the text is no valid number for it (the field takes its default).
     bool SetStored(const std::string &key, const std::string &value);
 };

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "DbfRebuild.h"
+
 TfrmDataMod *frmDataMod = nullptr;
 
 const std::vector<std::string> MethodFields = {"bells, C, 2, 0", "name, C, 60, 0", "places, C, 98, 0", "group, C, 2, 0"};
@@ -76,6 +78,9 @@ TfrmDataMod::TfrmDataMod(const std::string &Library)
         FolderCreated = std::filesystem::create_directories(folder, ec);
     }
     Folder = folder + "/";
+    // What a crash or a halt left half-written: the work files of a rebuild or a zap whose
+    // process has gone, and import work tables that no dialog holds open.
+    RemoveDeadWorkFiles(folder, {"ImpMeths.dbf", "ImpCalls.dbf"});
 
     Layout(dbfMethods, MethodFields, MethodTags);
     Layout(dbfCalls, CallFields, CallTags);

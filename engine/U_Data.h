@@ -33,7 +33,8 @@ std::string DefaultLibraryFolder();
 class TfrmDataMod {
 public:
     // Library is the folder of the tables; it is created when missing, so that the first run
-    // on a fresh machine finds its tables made empty instead of halting.
+    // on a fresh machine finds its tables made empty instead of halting. Work files left in it
+    // by a process that no longer runs are removed, live ones left alone.
     explicit TfrmDataMod(const std::string &Library = DefaultLibraryFolder());
 
     // In the order of declaration of the original module; the import work tables and the

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "CodePage850.h"
+#include "DbfRebuild.h"
 #include "Delimited.h"
 #include "Text.h"
 
@@ -33,6 +34,7 @@ constexpr size_t HdrDate = 1, HdrCount = 4, HdrLength = 8, HdrRecLen = 10, HdrIn
 constexpr size_t FdType = 11, FdWidth = 16, FdDecimals = 17, FdIndexFlag = 31;
 
 bool HaltOn = true;
+std::function<void(const std::string &)> RepairNotice;
 
 uint16_t Get16(const char *p)
 {
@@ -136,14 +138,13 @@ bool WriteFully(int fd, const char *p, size_t size, uint64_t offset)
     return true;
 }
 
-// The work file of a zap, pack or creation, hidden beside the table and named by the
+// The work file of a zap, pack, repair or creation, hidden beside the table and named by the
 // process that writes it, so that one left by a crash can be told from one in use.
-std::string WorkFileName(const std::string &path)
-{
-    return FolderOf(path) + "/." + NameOf(path) + "." + std::to_string(::getpid()) + ".tmp";
-}
+std::string WorkFileName(const std::string &path) { return DbfWorkFileName(path, "tmp"); }
 
-void RemoveDeadWorkFiles(const std::string &path)
+// The work files of this table (its own, and those of a rebuild of it) whose writer no longer
+// runs.
+void RemoveDeadWorkFilesOf(const std::string &path)
 {
     const std::string folder = FolderOf(path);
     const std::string prefix = UpperCase("." + NameOf(path) + ".");
@@ -153,10 +154,11 @@ void RemoveDeadWorkFiles(const std::string &path)
     while (const dirent *e = ::readdir(dir)) {
         const std::string n = e->d_name;
         const std::string up = UpperCase(n);
-        if (up.size() <= prefix.size() + 4 || up.compare(0, prefix.size(), prefix) != 0 || up.compare(up.size() - 4, 4, ".TMP") != 0)
-            continue;
+        if (up.size() <= prefix.size() + 4 || up.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string kind = up.substr(up.size() - 4);
+        if (kind != ".TMP" && kind != ".NEW") continue;
         const std::string pid = n.substr(prefix.size(), n.size() - prefix.size() - 4);
-        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (pid.empty() || pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos) continue;
         const long p = std::strtol(pid.c_str(), nullptr, 10);
         if (p > 0 && ::kill(static_cast<pid_t>(p), 0) != 0 && errno == ESRCH) dead.push_back(folder + "/" + n);
     }
@@ -225,6 +227,8 @@ const char *DbfErrorText(TDbfErrorCode code)
     case TDbfErrorCode::BadRecNo: return "Record number out of range";
     case TDbfErrorCode::DeletedRecord: return "Record is deleted";
     case TDbfErrorCode::BadFieldList: return "Invalid field list";
+    case TDbfErrorCode::Layout: return "Table has another field layout";
+    case TDbfErrorCode::TooLong: return "Text too long for its field";
     }
     return "Table error";
 }
@@ -255,6 +259,7 @@ void TDbfTable::RequireRecord(const char *op) const
 }
 
 void TDbfTable::SetErrorHalt(bool on) { HaltOn = on; }
+void TDbfTable::SetRepairNotice(std::function<void(const std::string &)> notice) { RepairNotice = std::move(notice); }
 bool TDbfTable::ErrorHalt() { return HaltOn; }
 
 // ---------------------------------------------------------------------------------------------
@@ -465,7 +470,7 @@ void TDbfTable::OpenFile()
         }
         LoadAndCheck();
         BuildIndexes();
-        RemoveDeadWorkFiles(FPath);
+        RemoveDeadWorkFilesOf(FPath);
         FBuffer.assign(static_cast<size_t>(FRecLen), ' ');
         First();
     } catch (...) {
@@ -531,6 +536,7 @@ void TDbfTable::LoadAndCheck()
     if (FFields.empty()) Fail(TDbfErrorCode::Damaged, op, "the table has no fields");
     if (recLen != offset)
         Fail(TDbfErrorCode::Damaged, op, "the record length " + std::to_string(recLen) + " does not match the fields (" + std::to_string(offset) + ")");
+    CheckLayout();
     FRecLen = recLen;
 
     // The records: as many whole ones as the file holds. A count below that is an append
@@ -538,8 +544,6 @@ void TDbfTable::LoadAndCheck()
     const uint64_t room = size - headerLen;
     const uint64_t whole = room / recLen;
     const uint64_t tail = room % recLen;
-    if (count > whole)
-        Fail(TDbfErrorCode::Damaged, op, "the header counts " + std::to_string(count) + " records but the file holds " + std::to_string(whole));
     if (whole > 0xFFFFFFFFull) Fail(TDbfErrorCode::Damaged, op, "too many records");
     FCount = static_cast<uint32_t>(whole);
     FData.assign(static_cast<size_t>(whole * recLen), 0);
@@ -562,13 +566,51 @@ void TDbfTable::LoadAndCheck()
         tailIsMark = ::pread(FFd, &b, 1, static_cast<off_t>(headerLen + whole * recLen)) == 1 && b == EndMark;
     }
     if (count != whole || (tail != 0 && !tailIsMark)) {
-        const char *fix = "Open (repairing the record count)";
-        const uint64_t end = headerLen + whole * recLen;
-        if (tail != 0 && ::ftruncate(FFd, static_cast<off_t>(end)) != 0) Fail(TDbfErrorCode::Write, fix, std::strerror(errno));
-        const char mark = EndMark;
-        WriteAt(fix, &mark, 1, end);
+        // The whole records, under a header that counts them, written beside the table and
+        // renamed over it. A count above them is an append a power failure took back: the
+        // records it counted are gone, and the user hears of it.
         Put32(&FHeader[HdrCount], FCount);
-        WriteAt(fix, &FHeader[HdrCount], 4, HdrCount);
+        std::vector<char> content(FHeader);
+        content.insert(content.end(), FData.begin(), FData.end());
+        content.push_back(EndMark);
+        ReplaceFile("Open (repairing the record count)", content);
+        if (count > whole && RepairNotice) {
+            auto records = [](uint64_t n) { return std::to_string(n) + (n == 1 ? " record" : " records"); };
+            RepairNotice("The table " + FPath + " was damaged: its header counted " + records(count) +
+                         " but the file held only " + std::to_string(whole) + ".\r\rIt has been repaired and now holds " +
+                         records(whole) + ".");
+        }
+    }
+}
+
+void TDbfTable::CheckLayout() const
+{
+    if (FieldList.empty()) return;
+    const char *op = "Open";
+    std::vector<TDbfField> want;
+    for (const auto &text : FieldList) {
+        try {
+            want.push_back(ParseField(text));
+        } catch (const EDbfError &e) {
+            Fail(TDbfErrorCode::BadFieldList, op, e.Context);
+        }
+    }
+    auto form = [](const TDbfField &f) { return std::string(1, f.Type) + " " + std::to_string(f.Width); };
+    auto holds = [](const std::vector<TDbfField> &fields, const std::string &name) {
+        return std::any_of(fields.begin(), fields.end(), [&](const TDbfField &f) { return SameName(f.Name, name); });
+    };
+    for (size_t i = 0; i < std::max(want.size(), FFields.size()); ++i) {
+        if (i < want.size() && (i >= FFields.size() || !holds(FFields, want[i].Name)))
+            Fail(TDbfErrorCode::Layout, op, "the field " + want[i].Name + " (" + form(want[i]) + ") is missing");
+        const TDbfField &have = FFields[i];
+        if (i >= want.size() || !holds(want, have.Name))
+            Fail(TDbfErrorCode::Layout, op, "the field " + have.Name + " is not one of this program's");
+        const TDbfField &need = want[i];
+        if (!SameName(have.Name, need.Name))
+            Fail(TDbfErrorCode::Layout, op,
+                 "the fields are in another order: field " + std::to_string(i + 1) + " is " + have.Name + " where this program has " + need.Name);
+        if (have.Type != need.Type || have.Width != need.Width)
+            Fail(TDbfErrorCode::Layout, op, "the field " + have.Name + " is " + form(have) + " where this program has " + form(need));
     }
 }
 
@@ -1086,6 +1128,9 @@ void TDbfTable::SetField(const std::string &name, const std::string &text)
         RequireOpen("SetField");
         const auto &f = FFields[static_cast<size_t>(FieldIndex(name, "SetField"))];
         const auto width = static_cast<size_t>(f.Width);
+        if (text.size() > width && text.find_first_not_of(' ', width) != std::string::npos)
+            Fail(TDbfErrorCode::TooLong, "SetField",
+                 "the text for " + f.Name + " has " + std::to_string(text.size()) + " characters; the field holds " + std::to_string(width));
         char *to = FBuffer.data() + f.Offset;
         const size_t n = std::min(width, text.size());
         std::memcpy(to, text.data(), n);

@@ -7,8 +7,13 @@
 //   other, is refused. A missing table is created empty from its field list.
 // - The whole table is held in memory while open; every change is written through at once.
 //   An append writes the record, then the header's count; opening repairs the count from the
-//   file's size and drops a torn last record. Zap and pack write a new file and rename it
-//   over the old one, so a crash leaves the old table or the new one, never a broken one.
+//   file's size and drops a torn last record. Zap, pack and that repair write a new file and
+//   rename it over the old one, so a crash leaves the old table or the new one, never a
+//   broken one. When the header counted records that the file no longer holds (appends lost
+//   to a power failure), the repair is told through the repair notice.
+// - A table whose fields (names, types, widths, in order) differ from the component's field
+//   list is refused, naming the first field that differs; a text longer than its field is
+//   refused too, never stored cut.
 // - Index tags live in memory only, built when the table opens from their key expressions
 //   ("bells + Upper(name)"); equal keys keep record order. No .mdx is written: the header's
 //   index flag is cleared, and a stale .mdx beside a table we write is removed.
@@ -41,6 +46,8 @@ enum class TDbfErrorCode {
     BadRecNo,
     DeletedRecord,
     BadFieldList,
+    Layout,
+    TooLong,
 };
 
 // The one error of the table layer: the layer's text for the kind of error, and the detail
@@ -145,6 +152,8 @@ public:
     int RecordCount() const { return static_cast<int>(FCount); }
 
     std::string GetField(const std::string &name) const;
+    // A text longer than the field (blanks past its width aside) is an error (TooLong): the
+    // caller cuts where a cut is meant.
     void SetField(const std::string &name, const std::string &text);
     void ClearRecord();
     void AppendRec();
@@ -179,6 +188,11 @@ public:
 
     // Parses one field of a field list; throws EDbfError (BadFieldList) when it is not one.
     static TDbfField ParseField(const std::string &text);
+
+    // Called with a message for the user when an opening has repaired a table that had lost
+    // records its header counted: which table, and how many records it now holds. None by
+    // default; the program shows it in a box.
+    static void SetRepairNotice(std::function<void(const std::string &text)> notice);
 
 private:
     struct Segment {
@@ -228,6 +242,7 @@ private:
     void CloseFile();
     void CreateMissing(const std::string &path);
     void LoadAndCheck();
+    void CheckLayout() const;
     void BuildIndexes();
     void RebuildIndex(Index &ix);
     void CompileTag(const TDbfTag &tag, Index &ix) const;

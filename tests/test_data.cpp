@@ -2,9 +2,15 @@
 // layouts and tags of the Library tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "DbfRebuild.h"
 #include "U_Data.h"
 #include "dbf_support.h"
 
@@ -224,4 +230,195 @@ TEST(DataModule, DefaultFolderIsBesideTheProgram)
 {
     EXPECT_EQ(DefaultLibraryFolder(), ProgramFolder() + "/Library");
     EXPECT_TRUE(std::filesystem::exists(ProgramFolder() + "/test_data"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// After a crash
+
+namespace {
+
+// A table of the Library holding Count records, written through the data module.
+void Fill(TfrmDataMod &dm, const std::string &keyword, TDbfTable &t, int count)
+{
+    dm.OpenTables(keyword);
+    for (int i = 0; i < count; ++i) {
+        t.ClearRecord();
+        t.SetField(t.Fields()[0].Name, std::to_string(i % 100));
+        t.SetField(t.Fields()[1].Name, std::to_string(i));
+        t.AppendRec();
+    }
+    dm.CloseTables();
+}
+
+void PutCount(std::string &bytes, uint32_t n)
+{
+    for (size_t i = 0; i < 4; ++i) bytes[4 + i] = static_cast<char>((n >> (8 * i)) & 0xFF);
+}
+
+std::vector<std::string> FilesIn(const std::string &folder)
+{
+    std::vector<std::string> out;
+    for (const auto &e : std::filesystem::directory_iterator(folder)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
+// Appends that a power failure took back leave a header that counts more records than the file
+// holds. The table opens repaired to the records it holds, wherever it is opened, and the user
+// is told once which table it was and what it holds now.
+TEST(DataModule, ATableThatLostAppendsIsRepairedAndToldOnce)
+{
+    struct Case {
+        const char *file, *keyword;
+        TDbfTable TfrmDataMod::*table;
+        uint32_t ahead;
+        bool torn;
+    } cases[] = {
+        {"Options.dbf", "OPTIONS", &TfrmDataMod::dbfOptions, 1, false},
+        {"Options.dbf", "OPTIONS", &TfrmDataMod::dbfOptions, 1, true},
+        {"Options.dbf", "OPTIONS", &TfrmDataMod::dbfOptions, 30, true},
+        {"Calls.dbf", "CALLS", &TfrmDataMod::dbfCalls, 1, false},
+        {"Calls.dbf", "CALLS", &TfrmDataMod::dbfCalls, 500, false},
+        {"Calls.dbf", "CALLS", &TfrmDataMod::dbfCalls, 2, true},
+        {"Methods.dbf", "MAIN", &TfrmDataMod::dbfMethods, 1, true},
+        {"Methods.dbf", "MAIN", &TfrmDataMod::dbfMethods, 1000, false},
+        {"Methods.dbf", "MAIN", &TfrmDataMod::dbfMethods, 7, true},
+    };
+    std::vector<std::string> told;
+    TDbfTable::SetRepairNotice([&](const std::string &text) { told.push_back(text); });
+    for (const auto &c : cases) {
+        const std::string what = std::string(c.file) + " ahead by " + std::to_string(c.ahead) + (c.torn ? ", torn" : "");
+        TempFolder dir;
+        const std::string path = dir / c.file;
+        {
+            TfrmDataMod dm(dir.Path);
+            dm.CloseTables();
+            Fill(dm, c.keyword, dm.*c.table, 20);
+        }
+        const RawDbf good = ReadRawDbf(path);
+        ASSERT_EQ(good.Count, 20u);
+        // The header counts records past the end; a torn one has half its bytes and no end mark.
+        std::string bytes = ReadBytes(path);
+        PutCount(bytes, 20 + c.ahead);
+        if (c.torn) {
+            bytes.pop_back();
+            bytes += std::string(good.RecLen / 2, ' ');
+        }
+        WriteBytes(path, bytes);
+
+        told.clear();
+        for (int start = 0; start < 2; ++start) {
+            TfrmDataMod dm(dir.Path);
+            dm.OpenTables(c.keyword);
+            EXPECT_EQ((dm.*c.table).RecordCount(), 20) << what;
+            dm.CloseTables();
+        }
+        ASSERT_EQ(told.size(), 1u) << what;
+        EXPECT_NE(told[0].find("The table " + path + " was damaged"), std::string::npos) << told[0];
+        EXPECT_NE(told[0].find("counted " + std::to_string(20 + c.ahead) + " records"), std::string::npos) << told[0];
+        EXPECT_NE(told[0].find("now holds 20 records."), std::string::npos) << told[0];
+        const RawDbf now = ReadRawDbf(path);
+        EXPECT_EQ(now.Count, 20u) << what;
+        EXPECT_EQ(now.Records, good.Records) << what;
+        EXPECT_EQ(now.FileSize, good.FileSize) << what;
+    }
+    TDbfTable::SetRepairNotice(nullptr);
+}
+
+// A Methods.dbf that another program made with a shorter name field would store every name
+// cut: it is refused with the table and the field named, and left as it was.
+TEST(DataModule, ALibraryOfAnotherLayoutIsRefused)
+{
+    TempFolder dir;
+    {
+        TDbfTable other;
+        other.FieldList = {"bells, C, 2, 0", "name, C, 20, 0", "places, C, 98, 0", "group, C, 2, 0"};
+        other.SetDbfFileName(dir / "Methods.dbf");
+        other.SetActive(true);
+    }
+    const std::string bytes = ReadBytes(dir / "Methods.dbf");
+    TfrmDataMod dm(dir.Path);
+    try {
+        dm.OpenTables("MAIN");
+        ADD_FAILURE() << "opened";
+    } catch (const EDbfError &e) {
+        EXPECT_EQ(e.Code, TDbfErrorCode::Layout);
+        EXPECT_NE(e.HaltText().find("Table has another field layout\rOpen " + dir / "Methods.dbf" + ": the field NAME is C 20"),
+                  std::string::npos)
+            << e.HaltText();
+    }
+    EXPECT_FALSE(dm.dbfMethods.Active());
+    EXPECT_EQ(ReadBytes(dir / "Methods.dbf"), bytes);
+}
+
+// What a killed import or save leaves behind goes at the next start; what a running process is
+// writing stays.
+TEST(DataModule, DeadWorkFilesGoAtStartAndLiveOnesStay)
+{
+    TempFolder dir;
+    {
+        TfrmDataMod dm(dir.Path);
+        dm.CloseTables();
+        Fill(dm, "MAIN", dm.dbfMethods, 5);
+    }
+    // Another process rebuilding the Main library, and holding the calls import's work table.
+    int ready[2], go[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        ::close(ready[0]);
+        ::close(go[1]);
+        int code = 0;
+        try {
+            TDbfTable main, work;
+            main.FieldList = MethodFields;
+            main.SetDbfFileName(dir / "Methods.dbf");
+            main.SetActive(true);
+            TLibraryRebuild rebuild(main, true);
+            work.FieldList = CallFields;
+            work.SetDbfFileName(dir / "ImpCalls.dbf");
+            work.SetActive(true);
+            char c = 1;
+            if (::write(ready[1], &c, 1) != 1) code = 3;
+            (void)::read(go[0], &c, 1); // until the parent closes its end
+        } catch (...) {
+            code = 2;
+        }
+        ::_exit(code);
+    }
+    ::close(ready[1]);
+    ::close(go[0]);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    const std::string live = "." + std::string("Methods.dbf.") + std::to_string(writer) + ".new";
+    ASSERT_TRUE(Exists(dir / live));
+
+    // What processes that have ended left: an import's and a zap's work files, the import work
+    // table, and a work file named the way older versions named it.
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::vector<std::string> dead = {"." + std::string("Methods.dbf.") + std::to_string(gone) + ".new",
+                                           ".Options.dbf." + std::to_string(gone) + ".tmp", "ImpMeths.dbf",
+                                           ".Calls.dbf.import"};
+    for (const auto &n : dead) WriteBytes(dir / n, std::string(3000, 'x'));
+
+    {
+        TfrmDataMod dm(dir.Path);
+        for (const auto &n : dead) EXPECT_FALSE(Exists(dir / n)) << n;
+        EXPECT_TRUE(Exists(dir / live));
+        EXPECT_TRUE(Exists(dir / "ImpCalls.dbf"));
+        dm.CloseTables();
+    }
+    // Once the writer has been killed, its files are dead too.
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, nullptr, 0);
+    ::close(go[1]);
+    ::close(ready[0]);
+    TfrmDataMod dm(dir.Path);
+    EXPECT_EQ(FilesIn(dir.Path), (std::vector<std::string>{"Calls.dbf", "Methods.dbf", "Options.dbf"}));
 }

@@ -1,10 +1,21 @@
 // The option set's defaults and its round trip through the options table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "C_BellOptions.h"
+#include "FileSizeLimit.h"
 #include "TempLibrary.h"
+#include "dbf_support.h"
 
 namespace {
 
@@ -134,4 +145,119 @@ TEST(Options, BooleanTexts)
     EXPECT_FALSE(TBellOptions::StrToBool(""));
     EXPECT_EQ(TBellOptions::BoolToStr(true), "True");
     EXPECT_EQ(TBellOptions::BoolToStr(false), "False");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The save survives a crash and a full disk: the old options are there byte for byte, or all
+// 24 new ones, never a table cut short that the next start would take for a first run.
+
+namespace {
+
+// The set that the n-th save of a run writes; PrintOrient tells the saves apart.
+TBellOptions SetNumber(int n)
+{
+    TBellOptions o;
+    o.Bells = 4 + n % 13;
+    o.BlueBell1 = n % 17;
+    o.ShowGrid = n % 2 == 1;
+    o.PrintOrient = "Save " + std::to_string(n);
+    return o;
+}
+
+std::vector<std::string> FilesIn(const std::string &folder)
+{
+    std::vector<std::string> out;
+    for (const auto &e : std::filesystem::directory_iterator(folder)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
+TEST(OptionsSave, KilledAtAnyMomentTheTableHoldsTheOldSetOrTheWholeNewOne)
+{
+    TempLibrary lib;
+    SetNumber(0).Save(*lib.Data);
+    lib.Data->CloseTables();
+    std::vector<std::string> told;
+    TDbfTable::SetRepairNotice([&](const std::string &text) { told.push_back(text); });
+    std::mt19937 rng(1612);
+    int inSave = 0, previous = 0;
+    const int rounds = 100;
+    for (int round = 0; round < rounds; ++round) {
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(fds[0]);
+            try {
+                TfrmDataMod data(lib.Folder);
+                data.CloseTables();
+                for (int n = previous + 1;; ++n) {
+                    SetNumber(n).Save(data);
+                    if (::write(fds[1], &n, sizeof n) != sizeof n) ::_exit(3);
+                }
+            } catch (...) {
+                ::_exit(2);
+            }
+        }
+        ::close(fds[1]);
+        ::usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(500, 12000)(rng)));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself in round " << round;
+        int done = previous, value = 0;
+        while (::read(fds[0], &value, sizeof value) == sizeof value) done = value;
+        ::close(fds[0]);
+        if (done > previous) ++inSave;
+        if (std::getenv("CRASH_TRACE")) std::printf("round %d: killed after save %d\n", round, done);
+
+        // A new start: the killed save's work file goes, and the table opens as it is.
+        TfrmDataMod data(lib.Folder);
+        ASSERT_EQ(data.dbfOptions.RecordCount(), 24) << "round " << round << " after save " << done;
+        data.CloseTables();
+        EXPECT_EQ(FilesIn(lib.Folder), (std::vector<std::string>{"Calls.dbf", "Options.dbf"})) << "round " << round;
+        TBellOptions back;
+        back.Load(data);
+        const bool last = back.PrintOrient == "Save " + std::to_string(done);
+        const bool next = back.PrintOrient == "Save " + std::to_string(done + 1);
+        ASSERT_TRUE(last || next) << "round " << round << ": " << back.PrintOrient << " after save " << done;
+        const TBellOptions want = SetNumber(last ? done : done + 1);
+        for (const char *key : TBellOptions::StoredKeys) EXPECT_EQ(back.StoredText(key), want.StoredText(key)) << key;
+        const RawDbf raw = ReadRawDbf(lib.Folder + "/Options.dbf");
+        EXPECT_EQ(raw.FileSize, raw.HeaderLen + 24u * raw.RecLen + 1);
+        previous = last ? done : done + 1;
+    }
+    TDbfTable::SetRepairNotice(nullptr);
+    EXPECT_TRUE(told.empty()) << told.front();
+    // Most kills must have fallen among the saves, or the test proves nothing.
+    EXPECT_GT(inSave, rounds / 2);
+}
+
+TEST(OptionsSave, AWriteThatFailsPartWayKeepsTheOldTable)
+{
+    TempLibrary lib;
+    SetNumber(1).Save(*lib.Data);
+    const std::string path = lib.Folder + "/Options.dbf";
+    const std::string old = ReadBytes(path);
+    ASSERT_EQ(ReadRawDbf(path).Count, 24u);
+    // The new table is as long as the old: every limit below its size fails some write.
+    for (const rlim_t limit : {rlim_t(60), rlim_t(200), rlim_t(700), old.size() - 1}) {
+        {
+            TFileSizeLimit full(limit);
+            EXPECT_THROW(SetNumber(2).Save(*lib.Data), EDbfError) << limit;
+        }
+        lib.Data->CloseTables();
+        EXPECT_EQ(ReadBytes(path), old) << limit;
+        EXPECT_EQ(FilesIn(lib.Folder), (std::vector<std::string>{"Calls.dbf", "Options.dbf"})) << limit;
+        TBellOptions back;
+        back.Load(*lib.Data);
+        EXPECT_EQ(back.PrintOrient, "Save 1") << limit;
+    }
+    SetNumber(2).Save(*lib.Data);
+    TBellOptions back;
+    back.Load(*lib.Data);
+    EXPECT_EQ(back.PrintOrient, "Save 2");
 }

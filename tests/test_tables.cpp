@@ -704,8 +704,6 @@ TEST(TableRepair, DamagedFilesAreRefusedAndLeftAlone)
         {"nameless field", with(32, std::string("\x00", 1)), "no proper name"},
         {"field named twice", with(64, std::string("BELLS\x00", 6)), "comes twice"},
         {"record length off", with(10, std::string("\x64\x00", 2)), "record length"},
-        {"absurd count", with(4, "\xFF\xFF\xFF\x7F"), "counts"},
-        {"count one too many", with(4, "\x02"), "counts"},
         {"record flag garbled", with(161, "X"), "record 1 is damaged"},
     };
     for (const auto &c : cases) {
@@ -725,6 +723,145 @@ TEST(TableRepair, DamagedFilesAreRefusedAndLeftAlone)
         EXPECT_FALSE(t.Active());
         EXPECT_EQ(ReadBytes(path), c.bytes) << c.what << ": the file was changed";
     }
+}
+
+// A header that counts records the file no longer holds (appends that a power failure took
+// back): the table opens with the whole records it holds, rewritten beside itself, and the
+// repair is told once.
+TEST(TableRepair, ACountAboveTheRecordsIsRepairedAndToldOnce)
+{
+    TempFolder dir;
+    const std::string path = dir / "Methods.dbf";
+    {
+        TDbfTable t;
+        OpenMethods(t, path);
+        for (int i = 0; i < 3; ++i) Add(t, "8 ", "M" + std::to_string(i));
+    }
+    const std::string good = ReadBytes(path);
+    const RawDbf before = ReadRawDbf(path);
+    const size_t recLen = before.RecLen;
+    const std::string torn = good.substr(0, good.size() - 1) + std::string(recLen / 2, 'x');
+    auto counting = [](std::string b, uint32_t n) {
+        for (int i = 0; i < 4; ++i) b[4 + static_cast<size_t>(i)] = static_cast<char>((n >> (8 * i)) & 0xFF);
+        return b;
+    };
+    struct Case {
+        const char *what;
+        std::string bytes;
+        const char *counted;
+    } cases[] = {
+        {"one too many", counting(good, 4), "counted 4 records"},
+        {"absurd count", counting(good, 0x7FFFFFFF), "counted 2147483647 records"},
+        {"one too many and half a record", counting(torn, 4), "counted 4 records"},
+        {"many too many and half a record", counting(torn, 40), "counted 40 records"},
+    };
+    std::vector<std::string> told;
+    TDbfTable::SetRepairNotice([&](const std::string &text) { told.push_back(text); });
+    for (const auto &c : cases) {
+        WriteBytes(path, c.bytes);
+        told.clear();
+        for (int opening = 0; opening < 2; ++opening) {
+            TDbfTable t;
+            OpenMethods(t, path);
+            EXPECT_EQ(t.RecordCount(), 3) << c.what;
+            t.SetOrderToTag("NAME");
+            EXPECT_TRUE(t.FindExact("8 M2")) << c.what;
+        }
+        ASSERT_EQ(told.size(), 1u) << c.what;
+        EXPECT_NE(told[0].find(path), std::string::npos) << told[0];
+        EXPECT_NE(told[0].find(c.counted), std::string::npos) << told[0];
+        EXPECT_NE(told[0].find("now holds 3 records"), std::string::npos) << told[0];
+        const RawDbf after = ReadRawDbf(path);
+        EXPECT_EQ(after.Count, 3u) << c.what;
+        EXPECT_EQ(after.Records, before.Records) << c.what;
+        EXPECT_EQ(after.FileSize, good.size()) << c.what;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path), std::filesystem::directory_iterator()), 1)
+            << c.what << ": a work file was left";
+    }
+    TDbfTable::SetRepairNotice(nullptr);
+}
+
+// A table made by another program with other fields is refused before anything is read into
+// it or written, naming the first field that differs.
+TEST(TableFiles, AnotherFieldLayoutIsRefusedNamingTheField)
+{
+    TempFolder dir;
+    struct Case {
+        const char *what;
+        std::vector<std::string> fields;
+        const char *detail;
+    } cases[] = {
+        {"a narrower name", {"bells, C, 2, 0", "name, C, 20, 0", "places, C, 98, 0", "group, C, 2, 0"},
+         "the field NAME is C 20 where this program has C 60"},
+        {"a number for a stage", {"bells, N, 2, 0", "name, C, 60, 0", "places, C, 98, 0", "group, C, 2, 0"},
+         "the field BELLS is N 2 where this program has C 2"},
+        {"no group", {"bells, C, 2, 0", "name, C, 60, 0", "places, C, 98, 0"}, "the field GROUP (C 2) is missing"},
+        {"no places", {"bells, C, 2, 0", "name, C, 60, 0", "group, C, 2, 0"}, "the field PLACES (C 98) is missing"},
+        {"one field more", {"bells, C, 2, 0", "name, C, 60, 0", "places, C, 98, 0", "group, C, 2, 0", "notes, C, 10, 0"},
+         "the field NOTES is not one of this program's"},
+        {"another order", {"name, C, 60, 0", "bells, C, 2, 0", "places, C, 98, 0", "group, C, 2, 0"},
+         "field 1 is NAME where this program has BELLS"},
+    };
+    for (const auto &c : cases) {
+        const std::string path = dir / "Methods.dbf";
+        std::filesystem::remove(path);
+        {
+            TDbfTable other;
+            other.FieldList = c.fields;
+            other.SetDbfFileName(path);
+            other.SetActive(true);
+            other.ClearRecord();
+            other.SetField("name", "PLAIN BOB MAJOR");
+            other.AppendRec();
+        }
+        const std::string bytes = ReadBytes(path);
+        TDbfTable t;
+        try {
+            OpenMethods(t, path);
+            ADD_FAILURE() << c.what << ": opened";
+        } catch (const EDbfError &e) {
+            EXPECT_EQ(e.Code, TDbfErrorCode::Layout) << c.what << ": " << e.Context;
+            EXPECT_EQ(e.Message, "Table has another field layout");
+            EXPECT_NE(e.Context.find(path), std::string::npos) << e.Context;
+            EXPECT_NE(e.Context.find(c.detail), std::string::npos) << c.what << ": " << e.Context;
+        }
+        EXPECT_FALSE(t.Active());
+        EXPECT_EQ(ReadBytes(path), bytes) << c.what << ": the file was changed";
+    }
+    // Field names match in any letter case, and a component without a field list takes any.
+    {
+        TDbfTable other;
+        other.FieldList = {"Bells, C, 2, 0", "Name, C, 60, 0", "Places, C, 98, 0", "Group, C, 2, 0"};
+        other.SetDbfFileName(dir / "Mine.dbf");
+        other.SetActive(true);
+    }
+    TDbfTable same;
+    EXPECT_NO_THROW(OpenMethods(same, dir / "Mine.dbf"));
+    TDbfTable any;
+    any.SetDbfFileName(dir / "Methods.dbf");
+    EXPECT_NO_THROW(any.SetActive(true));
+}
+
+TEST_F(Library, ATextLongerThanItsFieldIsRefusedNotCut)
+{
+    t.Go(2);
+    const std::string before = t.GetField("name");
+    try {
+        t.SetField("name", std::string(61, 'N'));
+        ADD_FAILURE() << "stored";
+    } catch (const EDbfError &e) {
+        EXPECT_EQ(e.Code, TDbfErrorCode::TooLong);
+        EXPECT_NE(e.Context.find("NAME has 61 characters; the field holds 60"), std::string::npos) << e.Context;
+    }
+    EXPECT_EQ(t.GetField("name"), before);
+    EXPECT_EQ(ErrorOf([&] { t.SetField("bells", "123"); }), TDbfErrorCode::TooLong);
+    // Exactly the width, or blanks past it, is no cut.
+    t.SetField("name", std::string(60, 'N'));
+    EXPECT_EQ(t.GetField("name"), std::string(60, 'N'));
+    t.SetField("group", "A    ");
+    EXPECT_EQ(t.GetField("group"), "A ");
+    t.SetField("name", t.GetField("name") + "   ");
+    EXPECT_EQ(t.GetField("name"), std::string(60, 'N'));
 }
 
 // ---------------------------------------------------------------------------------------------
