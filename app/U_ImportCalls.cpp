@@ -96,7 +96,7 @@ void TfrmImportCalls::FormActivate()
     lblProgress->setText(QStringLiteral("Progress"));
     barProgress->setRange(0, 100);
     barProgress->setValue(0);
-    CutRecNos.clear();
+    ImportLines.clear();
     SetButtons("SELECT");
     frmDataMod->OpenTables("CALLS,IMPORTCALLS");
 }
@@ -124,17 +124,25 @@ void TfrmImportCalls::butReplaceClick()
         barProgress->setRange(0, std::max(1, Imports.RecordCount()));
         barProgress->setValue(0);
         int AddCount = 0;
+        TSkippedLines skipped;
+        // A call cut short in its stage, reference or places is another call than the file
+        // meant, and is left out; its name and lines are labels, kept as far as they fit.
+        const uint64_t callColumns = Columns(Imports, {"bells", "call_ref", "places"});
         Imports.First();
+        const int headerRec = Imports.RecNo();
         while (!Imports.Eof()) {
-            // A line that lost text to a field's width is not the call the file meant.
-            if (std::find(CutRecNos.begin(), CutRecNos.end(), Imports.RecNo()) == CutRecNos.end()) {
+            const TImportLine line = ImportLine(Imports.RecNo());
+            // The header line's places are a build note, also kept as far as they fit.
+            if (Imports.RecNo() != headerRec && (line.CutColumns & callColumns) != 0) {
+                skipped.Add(line.LineNo);
+            } else {
                 ++AddCount;
                 Library.ClearRecord();
                 Library.SetField("bells", PadRight(AllTrim(Imports.GetField("bells")), 2));
                 Library.SetField("call_ref", RightStr("00" + AllTrim(Imports.GetField("call_ref")), 2));
-                Library.SetField("name", AllTrim(Imports.GetField("name")));
-                Library.SetField("places", AllTrim(Imports.GetField("places")));
-                Library.SetField("lines", AllTrim(Imports.GetField("lines")));
+                SetFieldCut(Library, "name", AllTrim(Imports.GetField("name")));
+                SetFieldCut(Library, "places", AllTrim(Imports.GetField("places")));
+                SetFieldCut(Library, "lines", AllTrim(Imports.GetField("lines")));
                 Library.AppendRec();
             }
             barProgress->setValue(barProgress->value() + 1);
@@ -144,7 +152,7 @@ void TfrmImportCalls::butReplaceClick()
         Progress("Re-indexing Calls...");
         rebuild.PutInPlace();
         Calls.Reindex();
-        Progress(NumStr(AddCount) + " Calls Imported");
+        Progress(NumStr(AddCount) + " Calls Imported" + skipped.Text());
     } catch (...) {
         // The calls library is as it was; the same file can be tried again.
         Progress("Ready to Import");

@@ -1,6 +1,9 @@
 // The import calls dialog: replaces the whole calls library (Calls.dbf) with the calls of a
 // text file, one call a line, read by the same rules as the methods import. The lines are not
-// checked: a stage, reference or notation that no method uses is stored as it stands.
+// checked: a stage, reference or notation that no method uses is stored as it stands. A name,
+// lines or build note longer than its field is cut; a line whose stage, reference or places
+// do not fit is skipped, as cut it would be another call, and the closing text says how many
+// lines were, and the line in the file of the first.
 //
 // The program makes one (object name "frmImportCalls") and the main window runs it modally
 // (exec()) once every card is closed. The file is first read whole into the work table

@@ -27,6 +27,7 @@
 #include "C_BellCard.h"
 #include "C_BellOptions.h"
 #include "CommandGuard.h"
+#include "Delimited.h"
 #include "G_Funcs.h"
 #include "Hourglass.h"
 #include "Messages.h"
@@ -192,7 +193,7 @@ void TfrmImportMethods::FormActivate()
     barProgress->setRange(0, 100);
     barProgress->setValue(0);
     if (DefaultOptions) chkCheckMyLib->setChecked(DefaultOptions->CheckMyLib);
-    CutRecNos.clear();
+    ImportLines.clear();
     SetButtons("SELECT");
     frmDataMod->OpenTables("MAIN,MYLIB_CHECK,IMPORTMETHS");
 }
@@ -215,20 +216,74 @@ QString AskForImportFile(QWidget *Parent, QFileDialog *&Dialog, const QString &F
     return files.isEmpty() ? QString() : files.first();
 }
 
-// Reads the delimited file into an import work table (emptied first) and checks that its first
-// line is the header named Header, not cut short; CutRecNos gets the lines cut by a column.
-bool ReadImportFile(TDbfTable &Imports, const QString &Path, const char *Header, std::vector<int> &CutRecNos)
+bool SameName(const std::string &A, const std::string &B) { return UpperCase(A) == UpperCase(B); }
+
+} // namespace
+
+void SetFieldCut(TDbfTable &Table, const std::string &Field, const std::string &Text)
 {
-    CutRecNos.clear();
+    for (const TDbfField &f : Table.Fields())
+        if (SameName(f.Name, Field)) {
+            Table.SetField(Field, LeftStr(Text, f.Width));
+            return;
+        }
+    Table.SetField(Field, Text); // the table reports the unknown field
+}
+
+void TSkippedLines::Add(int LineNo)
+{
+    if (FCount++ == 0) FFirst = LineNo;
+}
+
+std::string TSkippedLines::Text() const
+{
+    if (FCount == 0) return std::string();
+    if (FCount == 1) return ", 1 Line Skipped (line " + NumStr(FFirst) + ")";
+    return ", " + NumStr(FCount) + " Lines Skipped (the first is line " + NumStr(FFirst) + ")";
+}
+
+uint64_t TImportDialog::Columns(const TDbfTable &Imports, std::initializer_list<const char *> Names)
+{
+    uint64_t bits = 0;
+    const auto &fields = Imports.Fields();
+    for (size_t k = 0; k < fields.size(); ++k)
+        for (const char *name : Names)
+            if (SameName(fields[k].Name, name)) bits |= DelimitedColumnBit(k);
+    return bits;
+}
+
+TImportDialog::TImportLine TImportDialog::ImportLine(int RecNo) const
+{
+    if (RecNo < 1 || static_cast<size_t>(RecNo) > ImportLines.size()) return TImportLine{RecNo, 0};
+    return ImportLines[static_cast<size_t>(RecNo - 1)];
+}
+
+namespace {
+
+// Reads the delimited file into an import work table (emptied first), a record a line, each
+// value cut to its field (Lines tells which were, and each record's line in the file), and
+// checks that its first line is the header named Header, its stage and name whole.
+bool ReadImportFile(TDbfTable &Imports, const QString &Path, const char *Header,
+                    std::vector<TImportDialog::TImportLine> &Lines, uint64_t HeaderColumns)
+{
+    Lines.clear();
     try {
         Imports.Zap();
-        const TDbfAppendResult read = Imports.AppendFromDelimited(QFile::encodeName(Path).toStdString());
-        CutRecNos = read.CutRecNos;
+        const auto &fields = Imports.Fields();
+        std::vector<int> widths;
+        for (const TDbfField &f : fields) widths.push_back(f.Width);
+        const TDelimitedRead read = ReadDelimitedFile(QFile::encodeName(Path).toStdString(), widths);
+        if (!read.Opened) return false;
+        Lines.reserve(read.Records.size());
+        for (size_t r = 0; r < read.Records.size(); ++r) {
+            Imports.ClearRecord();
+            for (size_t k = 0; k < fields.size(); ++k) Imports.SetField(fields[k].Name, read.Records[r][k]);
+            Imports.AppendRec();
+            Lines.push_back({read.LineNumbers[r], read.CutColumns[r]});
+        }
         Imports.First();
-        // A header cut short is no header: its build note would be stored cut.
-        return read.Opened && !Imports.Eof() && AllTrim(Imports.GetField("bells")) == HeaderBells &&
-               AllTrim(Imports.GetField("name")) == Header &&
-               std::find(CutRecNos.begin(), CutRecNos.end(), Imports.RecNo()) == CutRecNos.end();
+        return !Imports.Eof() && AllTrim(Imports.GetField("bells")) == HeaderBells &&
+               AllTrim(Imports.GetField("name")) == Header && (Lines.front().CutColumns & HeaderColumns) == 0;
     } catch (const EDbfError &) {
         throw;
     } catch (const std::exception &) {
@@ -246,7 +301,7 @@ void TImportDialog::SelectFile(const QString &Filter, TDbfTable &Imports, const 
 
     SetButtons("OFF");
     Progress("Reading import file ...");
-    if (ReadImportFile(Imports, chosen, Header, CutRecNos)) {
+    if (ReadImportFile(Imports, chosen, Header, ImportLines, Columns(Imports, {"bells", "name"}))) {
         lblFile->setText(QStringLiteral("Import %1 from the file ").arg(QString::fromLatin1(What)) +
                          QFileInfo(chosen).fileName());
         Progress("Ready to Import");
@@ -297,7 +352,8 @@ void TfrmImportMethods::ImportMethods(const std::string &Mode)
         Library.ClearRecord();
         Library.SetField("bells", PadRight(AllTrim(Imports.GetField("bells")), 2));
         Library.SetField("name", AllTrim(Imports.GetField("name")));
-        Library.SetField("places", AllTrim(Imports.GetField("places")));
+        // The build note, cut to its field as it was read.
+        SetFieldCut(Library, "places", AllTrim(Imports.GetField("places")));
         if (hasHeader) Library.ReplaceRec();
         else Library.AppendRec();
         Imports.Skip(1);
@@ -305,9 +361,7 @@ void TfrmImportMethods::ImportMethods(const std::string &Mode)
         TBellStore spare;
         TBellStore &Store = Cards[1] && Cards[1]->Store ? *Cards[1]->Store : spare;
         Library.SetOrderToTag("PLACES");
-        std::vector<bool> cut(static_cast<size_t>(Imports.RecordCount()) + 2, false);
-        for (int r : CutRecNos)
-            if (r >= 0 && static_cast<size_t>(r) < cut.size()) cut[static_cast<size_t>(r)] = true;
+        TSkippedLines skipped;
 
         while (!Imports.Eof()) {
             ++LineCount;
@@ -317,7 +371,8 @@ void TfrmImportMethods::ImportMethods(const std::string &Mode)
             const int stage = StageOf(AllTrim(Imports.GetField("bells")));
 
             // A line that lost text to a field's width is not the method the file meant.
-            bool valid = !cut[static_cast<size_t>(Imports.RecNo())] && stage >= 4 && stage <= MaxBells && !Name.empty();
+            const TImportLine line = ImportLine(Imports.RecNo());
+            bool valid = line.CutColumns == 0 && stage >= 4 && stage <= MaxBells && !Name.empty();
             if (valid) {
                 std::string msg;
                 CheckPlaceNotation(Places, stage, msg);
@@ -352,6 +407,8 @@ void TfrmImportMethods::ImportMethods(const std::string &Mode)
                     Library.SetField("group", Group);
                     Library.AppendRec();
                 }
+            } else {
+                skipped.Add(line.LineNo);
             }
             barProgress->setValue(barProgress->value() + 1);
             Imports.Skip(1);
@@ -365,10 +422,11 @@ void TfrmImportMethods::ImportMethods(const std::string &Mode)
             Progress("Checking Personal Library...");
             CheckPersonalLibrary();
         }
-        if (replace) Progress(NumStr(AddCount) + " Methods Imported");
+        // Lines left out are told, with the first, so that none goes unnoticed.
+        if (replace) Progress(NumStr(AddCount) + " Methods Imported" + skipped.Text());
         else
             Progress(NumStr(LineCount) + " Methods Checked, " + NumStr(AddCount) + " Imported, " + NumStr(NameCount) +
-                     " Renamed.");
+                     " Renamed" + skipped.Text() + ".");
     } catch (...) {
         // The library is as it was; the same file can be tried again.
         Progress("Ready to Import");

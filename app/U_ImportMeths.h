@@ -6,7 +6,11 @@
 // The program makes one (object name "frmImportMethods") and the main window runs it modally
 // (exec()) once every card is closed: each imported notation is checked and tidied in card 1's
 // store. The file is first read whole into the work table ImpMeths.dbf, whose file is deleted
-// when the dialog closes.
+// when the dialog closes. The file is Windows text, read by the rules of Delimited.h.
+//
+// A line that is no valid method, or that lost text to a field's width (a name or notation
+// cut short would be another method), is skipped; the closing text says how many lines were,
+// and the line in the file of the first. The header's build note is cut to its field.
 //
 // A library is never left half-written: the new Main library is built in a work file beside
 // Methods.dbf (empty for a replace, a copy of the library for an import of new methods) and
@@ -16,7 +20,9 @@
 
 #include <QDialog>
 
+#include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -33,6 +39,24 @@ class QPushButton;
 // Tests set the dialog's ChooseFile so that no chooser opens.
 using TChooseFile = std::function<QString()>;
 
+// Writes Text into the record buffer's field cut to the field's width: where an import cuts a
+// value, it does so itself, as the table refuses a value too long for its field.
+void SetFieldCut(TDbfTable &Table, const std::string &Field, const std::string &Text);
+
+// The lines an import leaves out, counted for its closing message.
+class TSkippedLines {
+public:
+    void Add(int LineNo);
+    int Count() const { return FCount; }
+    // Empty when none was skipped, else ", 3 Lines Skipped (the first is line 12)" or, for
+    // one, ", 1 Line Skipped (line 12)".
+    std::string Text() const;
+
+private:
+    int FCount = 0;
+    int FFirst = 0;
+};
+
 // What both import dialogs are built of: the window itself (closed only through Close or Esc),
 // the file caption in blue, the progress text and bar, and their buttons.
 void SetUpImportDialog(QDialog *Dialog, const char *Name, const char *Title);
@@ -45,6 +69,14 @@ QPushButton *MakeImportButton(QDialog *Dialog, const char *Caption, const char *
 class TImportDialog : public QDialog {
 public:
     using QDialog::QDialog;
+
+    // What is known of each line read into the work table: the number of its line in the file
+    // and which of its values lost text to their field's width (bits as the work table's
+    // fields, first field lowest).
+    struct TImportLine {
+        int LineNo = 0;
+        uint64_t CutColumns = 0;
+    };
 
     QLabel *lblFile;
     QLabel *lblProgress;
@@ -64,11 +96,15 @@ protected:
     virtual void SetButtons(const std::string &Mode) = 0;
     void Progress(const std::string &Text);
     // Asks for a file of the kind Filter names, reads it into Imports and checks its header
-    // line (named Header); What is the word for the records ("Methods", "Calls").
+    // line (named Header); What is the word for the records ("Methods", "Calls"). The header
+    // is refused when its stage or name lost text to their width; the rest of it is a note.
     void SelectFile(const QString &Filter, TDbfTable &Imports, const char *Header, const char *What);
 
-    // The work-table records of lines that lost text to a field's width: skipped.
-    std::vector<int> CutRecNos;
+    std::vector<TImportLine> ImportLines;
+    // The line of a work-table record (RecNo from 1).
+    TImportLine ImportLine(int RecNo) const;
+    // The bits of the named fields of the work table.
+    static uint64_t Columns(const TDbfTable &Imports, std::initializer_list<const char *> Names);
 };
 
 class TfrmImportMethods : public TImportDialog {

@@ -38,13 +38,16 @@ int TNotationCore::ParseNotation(const std::string &Text, ChangeList &List) cons
     int prev = CodeSeparator;
     int c = 1;
     size_t i = 1;
+    bool anyChange = false; // a place or a cross seen
     while (i < S.size()) {
         const int code = NotationCode(S[i]);
         if (IsPlace(code)) {
+            anyChange = true;
             if (prev == CodeCross) ++c;
             if (inRange(c)) List[static_cast<size_t>(c)] += BellChars[code - 1];
             prev = code;
         } else if (code == CodeCross) {
+            anyChange = true;
             if (IsPlace(prev) || prev == CodeCross) ++c;
             prev = CodeCross;
         } else if (code == CodeSeparator) {
@@ -73,6 +76,9 @@ int TNotationCore::ParseNotation(const std::string &Text, ChangeList &List) cons
         ++i;
     }
 
+    // A text of no place and no cross (blank, as a table's empty field reads, or separators
+    // and other signs only) holds no change: its closing separator closes nothing.
+    if (!anyChange) return 0;
     int n = c - 1;
     if (n > MaxChanges) n = MaxChanges;
 

@@ -28,7 +28,8 @@ public:
     std::array<Row, MaxRows + 1> Rows{};
     int RowCount = 0;
 
-    // Fills List with the changes of Text on this stage and returns how many there are.
+    // Fills List with the changes of Text on this stage and returns how many there are; 0 for
+    // a text with neither a place nor a cross (empty, blank, or signs of no change only).
     int ParseNotation(const std::string &Text, ChangeList &List) const;
     void BuildSwaps();
     // Rings whole leads from rounds until the course comes round or 2000 rows would be
@@ -76,7 +77,8 @@ public:
     void LoadCalls();
     void RebuildCalls() { LoadCalls(); }
     // Lays the call's changes centred over the lead end of the plain lead rotated by half a
-    // lead; "BOB" fills BobChanges, any other kind SingleChanges.
+    // lead; "BOB" fills BobChanges, any other kind SingleChanges. Places of no change (empty or
+    // blank, as an empty field of the calls table reads) leave the plain lead end.
     void BuildCallLead(const std::string &Places, const std::string &Kind);
 
     int GetSwap(int change, int position) const { return Swaps[static_cast<size_t>(change)][static_cast<size_t>(position)]; }

@@ -73,6 +73,37 @@ TEST(CallLead, LeadOfOneChange)
     EXPECT_EQ(s->GetBobChange(1), "36");
 }
 
+TEST(CallLead, PlacesOfNoChangeLeaveThePlainLeadEnd)
+{
+    // A calls record's empty places read as 20 blanks; none of these texts holds a place or a
+    // cross, so the lead end stays plain, also on an odd stage where a cross cannot be rung.
+    const std::string noChange[] = {"", std::string(20, ' '), " ", "??", "* / *", ".", ". .", "\t"};
+    struct Lead {
+        std::string pn;
+        int bells;
+    };
+    for (const Lead &m : {Lead{"x18x18x18x18 LH12", 8}, Lead{"3.1.7.1.7.1.7.1.7.1.7.1.7.1", 7}}) {
+        auto s = Built(m.pn, m.bells);
+        const int L = s->LeadLength, H = L / 2;
+        for (const std::string &places : noChange) {
+            s->BuildCallLead(places, "BOB");
+            s->BuildCallLead(places, "SINGLE");
+            for (int j = 1; j <= L; ++j) {
+                const std::string &plain = j <= H ? s->GetChange(L - H + j) : s->GetChange(j - H);
+                EXPECT_EQ(s->GetBobChange(j), plain) << m.pn << " \"" << places << "\" slot " << j;
+                EXPECT_EQ(s->GetSingleChange(j), plain) << m.pn << " \"" << places << "\" slot " << j;
+            }
+            ChangeList call;
+            EXPECT_EQ(s->ParseNotation(places, call), 0) << "\"" << places << "\"";
+        }
+        // A single cross is still a call of one change.
+        if (m.bells % 2 == 0) {
+            s->BuildCallLead(" - ", "BOB");
+            EXPECT_EQ(s->GetBobChange(H), "");
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Default calls and the calls table
 
@@ -162,4 +193,31 @@ TEST(DefaultCalls, CaseFiveLinesWinOverTheTable)
     EXPECT_EQ(card->Store->BobLines, "456");
     EXPECT_EQ(card->Store->SingleLines, "23456");
     EXPECT_EQ(card->Store->GetBobChange(card->Store->LeadLength / 2), "14");
+}
+
+TEST(DefaultCalls, BlankPlacesInTheTableGiveThePlainLeadEnd)
+{
+    TempLibrary lib;
+    lib.WriteCalls({{"8", "01", "Bob", "", "2"},
+                    {"8", "02", "Single", "??", "3"},
+                    {"7", "05", "Bob", "", "2"},
+                    {"7", "06", "Single", "? / ?", "3"}});
+    struct Case {
+        std::string pn;
+        int bells;
+    };
+    for (const Case &c : {Case{"x18x18x18x18 LH12", 8}, Case{"3.1.7.1.7.1.7.1.7.1.7.1.7.1", 7}}) {
+        auto card = CardWith("", c.pn, c.bells);
+        const TBellStore &s = *card->Store;
+        const int L = s.LeadLength, H = L / 2;
+        ASSERT_GT(L, 0);
+        for (int j = 1; j <= L; ++j) {
+            const std::string &plain = j <= H ? s.GetChange(L - H + j) : s.GetChange(j - H);
+            EXPECT_EQ(s.GetBobChange(j), plain) << c.pn << " slot " << j;
+            EXPECT_EQ(s.GetSingleChange(j), plain) << c.pn << " slot " << j;
+        }
+        // The calls were found: their lines came with them.
+        EXPECT_EQ(s.BobLines, "2");
+        EXPECT_EQ(s.SingleLines, "3");
+    }
 }

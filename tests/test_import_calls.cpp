@@ -1,7 +1,8 @@
 // The import calls dialog over a library folder of its own: the calls library replaced by a
-// file's lines, header included (references padded, quoted names, a line too long for its
-// field skipped), a header-only file, refused files, Cancel, closing, and a write failing
-// part-way that must leave the old calls as they were.
+// file's lines, header included (references padded, quoted names, a name too long for its
+// field cut), values too long for their fields cut or the line skipped and told, a
+// header-only file, refused files, Cancel, closing, and a write failing part-way that must
+// leave the old calls as they were.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -54,6 +55,7 @@ const std::vector<Call> CallsReplaced = {
     {"6", "10", "Single", "1234", "2"},
     {"8", "01", "Bob", "14", ""},
     {"8", "02", "Single", "1234", ""},
+    {"8", "03", "A Call Name Longer T", "16", ""},
 };
 
 std::string ReadBytes(const std::string &path)
@@ -156,14 +158,49 @@ TEST_F(ImportCalls, ReplaceLoadsEveryWholeLineOfTheFileHeaderIncluded)
 
     dlg->butReplace->click();
     EXPECT_TRUE(boxes.Boxes().empty());
-    // The line whose name does not fit its 20 characters is left out rather than cut.
-    EXPECT_EQ(Progress(), "6 Calls Imported");
+    // A name is only a label: one longer than its 20 characters is cut.
+    EXPECT_EQ(Progress(), "7 Calls Imported");
     EXPECT_EQ(Buttons(), "0111");
     EXPECT_EQ(dlg->barProgress->maximum(), 7);
     EXPECT_EQ(dlg->barProgress->value(), 7);
     Close();
     EXPECT_EQ(Calls(), CallsReplaced);
     EXPECT_FALSE(std::filesystem::exists(TLibraryRebuild::WorkFileFor(CallsFile())));
+}
+
+TEST_F(ImportCalls, LabelsTooLongAreCutAndCallsTooLongAreSkippedAndTold)
+{
+    Show();
+    Select(File("long.csv", "0,,OV_Calls_Library,A build note longer than twenty\r\n"
+                            "8,1,A Bob Name Far Longer Than Twenty,14,\r\n"
+                            "\r\n"
+                            "8,2,Single,1234,2345678901234\r\n"
+                            "8,3,Extreme,1234567890123456789012,\r\n"
+                            "8,4,Also Fine,16,\r\n"
+                            "100,1,Stage Cut,14,\r\n"
+                            "8,123,Reference Cut,14,\r\n"
+                            "8,5,Bob \x96 Near\x92s,\x93" "14\x94,\r\n"));
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_EQ(Progress(), "Ready to Import");
+    dlg->butReplace->click();
+    // The places, the stage and the reference make the call: cut, they would store another.
+    EXPECT_EQ(Progress(), "5 Calls Imported, 3 Lines Skipped (the first is line 5)");
+    Close();
+    EXPECT_EQ(Calls(), (std::vector<Call>{
+                           {"0", "00", "OV_Calls_Library", "A build note longer", ""},
+                           {"8", "01", "A Bob Name Far Longe", "14", ""},
+                           {"8", "02", "Single", "1234", "2345678901"},
+                           {"8", "04", "Also Fine", "16", ""},
+                           // Windows signs in their plain forms, a smart quote no delimiter.
+                           {"8", "05", "Bob - Near's", "\"14\"", ""},
+                       }));
+
+    // One line skipped is told with its number.
+    Show();
+    Select(File("one.csv", "0,,OV_Calls_Library,note\n8,1,Bob,14.14.14.14.14.14.14.14,\n"));
+    dlg->butReplace->click();
+    EXPECT_EQ(Progress(), "1 Calls Imported, 1 Line Skipped (line 2)");
+    Close();
 }
 
 TEST_F(ImportCalls, AHeaderOnlyFileLeavesOneRecord)
@@ -185,7 +222,8 @@ TEST_F(ImportCalls, RefusedFilesAndCancelChangeNothing)
         File("methods.csv", "0,OV_Method_Library,note\n"),
         // The calls header names itself in the third field.
         File("second.csv", "0,OV_Calls_Library,note\n"),
-        File("long.csv", "0,,OV_Calls_Library,A build note too long for it\n"),
+        // The marker cut short from a longer text is no marker.
+        File("cut.csv", "0,,OV_Calls_Library    header\n"),
     };
     Show();
     for (const std::string &path : refused) {

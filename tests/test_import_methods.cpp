@@ -1,8 +1,10 @@
 // The import methods dialog over a library folder of its own: replacing the Main library from
 // a small file (quoted fields, a bad notation, a line too long for its field, a duplicate, the
-// group and stage rules), importing only the new methods with the rename question, the
-// personal-library check, files that are refused, Cancel in the chooser, closing, the whole
-// Council library, and failures part-way that must leave the old library as it was.
+// group and stage rules), skipped lines told by their line in the file, a build note cut to its
+// field, Windows signs in their plain forms as another reader finds them, importing only the
+// new methods with the rename question, the personal-library check, files that are refused,
+// Cancel in the chooser, closing, the whole Council library, and failures part-way that must
+// leave the old library as it was.
 #include "FileSizeLimit.h"
 #include "QtTestApp.h"
 
@@ -25,6 +27,8 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "A_Funcs.h"
 #include "C_BellCard.h"
@@ -93,6 +97,23 @@ std::string ReadBytes(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Latin-1 to JSON text in UTF-8, for what an independent reader must find.
+std::string Json(const std::string &latin1)
+{
+    std::string out = "\"";
+    for (char c : latin1) {
+        const auto b = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') out += '\\';
+        if (b < 0x80) {
+            out += c;
+        } else {
+            out += static_cast<char>(0xC0 | (b >> 6));
+            out += static_cast<char>(0x80 | (b & 0x3F));
+        }
+    }
+    return out + "\"";
 }
 
 void WriteFile(const std::string &path, const std::string &text)
@@ -252,9 +273,9 @@ TEST_F(ImportMethods, ReplaceBuildsTheLibraryFromTheFileInTidyForm)
     dlg->butReplace->click();
 
     // Only the second line of a method already met asks; the line cut short, the bad
-    // notation, the two-field line, the stage of 17 and the empty name are skipped.
+    // notation, the two-field line, the stage of 17 and the empty name are skipped, and told.
     EXPECT_EQ(Asked(), std::vector<std::string>{RenameQuestion});
-    EXPECT_EQ(Progress(), "7 Methods Imported");
+    EXPECT_EQ(Progress(), "7 Methods Imported, 5 Lines Skipped (the first is line 4)");
     EXPECT_EQ(Buttons(), "011111");
     EXPECT_EQ(dlg->barProgress->maximum(), 14);
     EXPECT_EQ(dlg->barProgress->value(), 13);
@@ -277,7 +298,7 @@ TEST_F(ImportMethods, ImportAddsOnlyNewMethodsAndRenamesOnYes)
     boxes.Answer(true);
     dlg->butImport->click();
     EXPECT_EQ(Asked(), std::vector<std::string>{RenameQuestion});
-    EXPECT_EQ(Progress(), "13 Methods Checked, 0 Imported, 1 Renamed.");
+    EXPECT_EQ(Progress(), "13 Methods Checked, 0 Imported, 1 Renamed, 5 Lines Skipped (the first is line 4).");
     EXPECT_EQ(Buttons(), "011111");
     Close();
 
@@ -354,9 +375,83 @@ TEST_F(ImportMethods, ATidyFormLongerThanTheFieldIsSkipped)
                             "8,Fits Major," + half + " LH2-1,A\n"
                             "8,Too Long Major," + half + " LH2-36,A\n"));
     dlg->butReplace->click();
-    EXPECT_EQ(Progress(), "1 Methods Imported");
+    EXPECT_EQ(Progress(), "1 Methods Imported, 1 Line Skipped (line 3)");
     Close();
     EXPECT_EQ(Records("MAIN"), (std::vector<Rec>{{"0", "OV_Method_Library", "note", ""}, {"8", "FITS MAJOR", tidy98, "A"}}));
+}
+
+TEST_F(ImportMethods, ABuildNoteTooLongIsCutAndSkippedLinesAreToldByTheirLineInTheFile)
+{
+    const std::string note = "Built 16 Dec 2026 from the Central Council collections, " + std::string(60, '=') + " end";
+    Show();
+    Select(File("note.csv", "0,OV_Method_Library,\"" + note + "\"\r\n"
+                            "\r\n"
+                            "6,Plain Bob Minor,x16x16x16 LH12,A\r\n"
+                            "\r\n"
+                            "\r\n"
+                            "8,\"" + LongName + "\",x18x18x18x18 LH14,A\r\n"
+                            "8,Broken Major,x18x19 LH12,Z\r\n"));
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_EQ(Progress(), "Ready to Import");
+    dlg->butReplace->click();
+    EXPECT_EQ(Progress(), "1 Methods Imported, 2 Lines Skipped (the first is line 6)");
+    Close();
+    EXPECT_EQ(Records("MAIN"), (std::vector<Rec>{{"0", "OV_Method_Library", AllTrim(note.substr(0, 98)), ""},
+                                                 {"6", "PLAIN BOB MINOR", "-1-1-1 LH2", "A"}}));
+}
+
+TEST_F(ImportMethods, WindowsSignsAreStoredInTheirPlainFormsAndOtherToolsReadThemSo)
+{
+    // Every byte of the Windows row 0x80 to 0x9F in the build note, each after a blank, and
+    // the signs a method collection holds in its names.
+    const char *const plain[32] = {"EUR", "?", "'", "f", "\"", "...", "+", "+", "^", "%0", "S", "<", "OE", "?", "Z", "?",
+                                   "?", "'", "'", "\"", "\"", "*", "-", "-", "~", "TM", "s", ">", "oe", "?", "z", "Y"};
+    std::string row, note;
+    for (int b = 0x80; b <= 0x9F; ++b) {
+        row += std::string(" ") + static_cast<char>(b);
+        note += std::string(note.empty() ? "" : " ") + plain[b - 0x80];
+    }
+    ASSERT_LE(note.size(), 98u);
+    Show();
+    Select(File("windows.csv", "0,OV_Method_Library," + row + "\r\n"
+                               "12,\"Nu.Q\x99 Alliance Maximus\",-3T-14-5T-16-7T-18-9T-10-ET-1T-9T LH12,B\r\n"
+                               "8,Caf\xE9 \x93Smart\x94 Bob \x96 Major\x85,x18x18x18x18 LH12,A\r\n"));
+    dlg->butReplace->click();
+    EXPECT_EQ(Progress(), "2 Methods Imported");
+    Close();
+
+    const std::vector<Rec> recs = Records("MAIN");
+    ASSERT_EQ(recs.size(), 3u);
+    // A letter Latin-1 has is stored as itself.
+    const std::vector<Rec> expected = {{"0", "OV_Method_Library", note, ""},
+                                       {"12", "NU.QTM ALLIANCE MAXIMUS", recs[1].places, "B"},
+                                       {"8", "CAF\xE9 \"SMART\" BOB - MAJOR...", "-1-1-1-1 LH2", "A"}};
+    EXPECT_EQ(recs, expected);
+
+    // dbfread, an independent reader of code page 850, finds the same texts.
+    const char *python = "/usr/bin/python3";
+    if (::access(python, X_OK) != 0) GTEST_SKIP() << "no " << python << " to run dbfread";
+    std::string json = "{\"tables\": [{\"path\": " + Json(MainFile()) +
+                       ", \"fields\": [[\"bells\", \"C\", 2], [\"name\", \"C\", 60], [\"places\", \"C\", 98], [\"group\", \"C\", 2]]"
+                       ", \"records\": [";
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const Rec &r = expected[i];
+        json += std::string(i ? ", " : "") + "[" + Json(r.bells) + ", " + Json(r.name) + ", " + Json(r.places) + ", " +
+                Json(r.group) + "]";
+    }
+    json += "], \"deleted\": []}]}";
+    const std::string expectedFile = files + "/expected.json";
+    WriteFile(expectedFile, json);
+    const std::string command = std::string(python) + " " ORVANE_TESTS_SOURCE "/dbf_read_check.py " + expectedFile + " 2>&1";
+    FILE *pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buf[512];
+    while (size_t n = std::fread(buf, 1, sizeof buf, pipe)) output.append(buf, n);
+    const int status = ::pclose(pipe);
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (code == 77) GTEST_SKIP() << output;
+    EXPECT_EQ(code, 0) << output;
 }
 
 TEST_F(ImportMethods, RefusedFilesSayWhichAndChangeNothing)
@@ -373,7 +468,7 @@ TEST_F(ImportMethods, RefusedFilesSayWhichAndChangeNothing)
         {"no header", File("noheader.csv", "8,Plain Bob Major,x18x18x18x18 LH12,A\n")},
         {"header name in another case", File("case.csv", "0,ov_method_library,note\n")},
         {"header of the calls", File("calls.csv", "0,OV_Calls_Library,note\n")},
-        {"build note too long to store", File("long.csv", "0,OV_Method_Library," + std::string(99, 'n') + "\n")},
+        {"header name cut short", File("cut.csv", "0,OV_Method_Library" + std::string(43, ' ') + "junk,note\n")},
     };
     Show();
     for (const Case &c : cases) {

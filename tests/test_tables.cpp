@@ -959,6 +959,64 @@ TEST(DelimitedReader, LinesQuotesEndMarksAndWidths)
     }
 }
 
+TEST(DelimitedReader, WindowsSignsAreReadAsTheirPlainForms)
+{
+    // The row 0x80 to 0x9F of Windows text, which Latin-1 lacks, byte by byte.
+    const char *const plain[32] = {"EUR", "?", "'", "f", "\"", "...", "+", "+", "^", "%0", "S", "<", "OE", "?", "Z", "?",
+                                   "?", "'", "'", "\"", "\"", "*", "-", "-", "~", "TM", "s", ">", "oe", "?", "z", "Y"};
+    std::string data;
+    for (int b = 0x80; b <= 0x9F; ++b) data += "x" + std::string(1, static_cast<char>(b)) + "x\n";
+    const TDelimitedRead r = ReadDelimited(data, {10});
+    ASSERT_EQ(r.Records.size(), 32u);
+    for (int b = 0x80; b <= 0x9F; ++b)
+        EXPECT_EQ(r.Records[static_cast<size_t>(b - 0x80)][0], std::string("x") + plain[b - 0x80] + "x") << std::hex << b;
+    EXPECT_TRUE(r.CutRecords.empty());
+
+    using Rows = std::vector<std::vector<std::string>>;
+    struct Case {
+        const char *what;
+        std::string data;
+        Rows records;
+        std::vector<uint64_t> cut;
+    } cases[] = {
+        {"Latin-1 letters stay", "Caf\xE9,\xA9\xFF", {{"Caf\xE9", "\xA9\xFF"}}, {0}},
+        {"smart quotes are characters, not delimiters", "\x93" "a,b\x94,\x84z\x93",
+         {{"\"a", "b\""}}, {0}},
+        {"a smart quote after a plain one stays in it", "\"\x91x,y\x92\",z", {{"'x,y'", "z"}}, {0}},
+        {"the plain form is cut to the column", "ab\x85,x\x99y", {{"ab...", "xTMy"}}, {0}},
+        {"and a cut is reported", "abc\x85,\x80\x80", {{"abc..", "EUREU"}}, {3}},
+        {"a sign in the leading blanks ends them", "  \x96 a", {{"- a", ""}}, {0}},
+    };
+    for (const auto &c : cases) {
+        const TDelimitedRead cr = ReadDelimited(c.data, {5, 5});
+        EXPECT_EQ(cr.Records, c.records) << c.what;
+        EXPECT_EQ(cr.CutColumns, c.cut) << c.what;
+    }
+}
+
+TEST(DelimitedReader, EachRecordKnowsItsLineAndWhichColumnsWereCut)
+{
+    // Widths 2, 6 and 4. Empty lines give no record but count as lines; a lone CR ends a line;
+    // a Ctrl+Z inside a line ends the record, not the line.
+    const std::string data = "1,abc,x\r\n"
+                             "\r\n"
+                             "123,abcdefgh,x\n"
+                             "\n"
+                             "1,ab,xyzzy\r"
+                             "2,b\x1A" "3,c\n"
+                             "4,d" + std::string(2046, ' ') + "e\n"
+                             "5,e,f" + std::string(2050, ' ') + "g\n";
+    const TDelimitedRead r = ReadDelimited(data, {2, 6, 4});
+    ASSERT_EQ(r.Records.size(), 7u);
+    EXPECT_EQ(r.LineNumbers, (std::vector<int>{1, 3, 5, 6, 6, 7, 8}));
+    const uint64_t bells = DelimitedColumnBit(0), name = DelimitedColumnBit(1), places = DelimitedColumnBit(2);
+    EXPECT_EQ(r.CutColumns, (std::vector<uint64_t>{0, bells | name, places, 0, 0, name, places}));
+    // The old list of cut records says the same, record by record.
+    EXPECT_EQ(r.CutRecords, (std::vector<size_t>{1, 2, 5, 6}));
+    EXPECT_EQ(r.Records[5], (std::vector<std::string>{"4", "d     ", ""}));
+    EXPECT_EQ(DelimitedColumnBit(70), DelimitedColumnBit(63));
+}
+
 TEST(DelimitedReader, AFileThatCannotBeOpenedIsReported)
 {
     const TDelimitedRead r = ReadDelimitedFile("/nonexistent/import.csv", {2, 60});
