@@ -107,7 +107,7 @@ struct TDbfAppendResult {
     std::string Error;
     int Appended = 0;
     // The record numbers of appended lines that lost text to a column's width or to the
-    // line limit: an import skips them rather than store a value cut short.
+    // line limit, so that a caller can tell them from the lines that were stored whole.
     std::vector<int> CutRecNos;
 };
 
