@@ -198,17 +198,19 @@ bool TBellDraw::DrawDiagram(const std::string &Mode)
         Canvas.Font.Style = 0;
         auto Tenths = [&Rec](int Size) { return Size < 8 && Rec.Bells > 12 ? 8 : 9; };
         const int Gap10 = Rec.Gap;
-        // How far below its centre the symbols of a row reach, in the face and size a panel
-        // is drawn in.
-        auto Below = [&Canvas](const std::string &Face, int Size) {
+        // How far below its centre the symbols of a row reach at a size, in either face a
+        // panel may be drawn in (a page break goes back to Arial).
+        auto Below = [&Canvas](int Size) {
             const TFont was = Canvas.Font;
-            Canvas.Font.Name = Face;
             Canvas.Font.Size = Size;
-            const int th = Canvas.TextHeight("8");
+            int th = 0;
+            for (const char *face : {"Arial", "Times New Roman"}) {
+                Canvas.Font.Name = face;
+                th = std::max(th, Canvas.TextHeight("8"));
+            }
             Canvas.Font = was;
             return th - th / 2;
         };
-        auto Face = [](int Size) { return Size > 9 ? "Times New Roman" : "Arial"; };
         auto PrintSize = [](int Size) { return Size - 2 < 6 ? 6 : Size - 2; };
         // On paper a page must hold a whole lead where the panels really stand: the first band
         // a gap below the title; in continuous mode the top of a column, or the top of the
@@ -222,7 +224,7 @@ bool TBellDraw::DrawDiagram(const std::string &Mode)
             const int gap = Size > 10 ? th * 5 / 2 : Gap10;
             if (!Opt.Continuous) return Rec.TopY + gap - rowH + (Rec.LeadLen + 1) * rowH <= P->PageHeight();
             // The extra panels are drawn in the size of the plain leads, or in Size when none is.
-            const int below = std::max(Below(Face(Size), PrintSize(Size)), Plains ? 0 : Below(Face(Size), Size));
+            const int below = Below(Plains ? PrintSize(Size) : Size);
             int top = Rec.TopY + rowH / 2;
             if (Extras) top = std::max(top, top - rowH + gap);
             return top + Rec.LeadLen * rowH + below <= P->PageHeight();
@@ -273,7 +275,7 @@ bool TBellDraw::DrawDiagram(const std::string &Mode)
         }
 
         const int LeadSize = Rec.IsDraw ? F : PrintSize(F);
-        if (!Rec.IsDraw && Rec.Continuous) Rec.RowBelow = Below(Canvas.Font.Name, LeadSize);
+        if (!Rec.IsDraw && Rec.Continuous) Rec.RowBelow = Below(LeadSize);
         for (int k = Opt.LeadToShow > 0 ? Opt.LeadToShow : 1; k <= L; ++k) {
             ShowStatus(" Drawing Lead " + std::to_string(k) + "...");
             Rec.Caption = "";
@@ -307,7 +309,7 @@ bool TBellDraw::DrawDiagram(const std::string &Mode)
             // new column's panel goes, so that the caption stands inside.
             Rec.CurY = Rec.CurY > Rec.TopY ? 1000000 : Rec.TopY - Rec.RowH + Rec.Gap;
             Rec.AfterCourse = true;
-            if (!Rec.IsDraw) Rec.RowBelow = Below(Canvas.Font.Name, Canvas.Font.Size);
+            if (!Rec.IsDraw) Rec.RowBelow = Below(Canvas.Font.Size);
         }
 
         if (Opt.ShowGrid) {
