@@ -1,7 +1,8 @@
 // False course heads and roll-ups of every lead of every even-stage method of eight bells and
 // more whose treble leads at the lead head, each lead against its own plain course, as the
 // Statistics Sheet asks for them; the eight-bell treble-dodging methods are also timed on
-// their own. Building the stores is left out of the figures.
+// their own. Building the stores is left out of the figures. The labelled pass follows the
+// unlabelled one on the same store, so the finder's index of the course is already made.
 //   bench_fch [data folder] [passes]
 #include <algorithm>
 #include <chrono>
@@ -96,7 +97,7 @@ void Print(const char *set, const Figures &f, double target)
     std::printf("%s_rate: %.0f leads/s\n", set, static_cast<double>(f.leads) / total);
     std::printf("%s_fch: %.4f s\n", set, f.fch);
     std::printf("%s_rolls: %.4f s\n", set, f.rolls);
-    std::printf("%s_fch_labelled: %.4f s\n", set, f.labelled);
+    std::printf("%s_fch_labelled: %.4f s (reuses the course index that the %s_fch pass built)\n", set, f.labelled, set);
     std::printf("%s_finds: %lld\n", set, f.finds);
 }
 
@@ -130,8 +131,6 @@ int main(int argc, char **argv)
     const Figures fTd8 = Best(td8, *store, passes);
     const Figures fAll = Best(all, *store, passes);
     Print("td8", fTd8, 0.25);
-    std::printf("td8_ratio: %.1f (1.8 s for the falseness groups of a C++ ringing library, over ours)\n",
-                1.8 / (fTd8.fch + fTd8.rolls));
     Print("all", fAll, 1.0);
     return 0;
 }

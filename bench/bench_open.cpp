@@ -1,7 +1,8 @@
 // The open dialog on the whole Central Council library: showing it, listing a stage's block
 // (Major is the largest, about 10,000 methods), changing the group, and moving to a name as
 // it is typed, one keystroke at a time. Each figure is the best of a few rounds, in
-// milliseconds, on the offscreen platform.
+// milliseconds, on the offscreen platform, and takes in the events the work leaves to be
+// handled, the grid's repaint among them.
 //   bench_open [data folder]
 #include <QApplication>
 #include <QComboBox>
@@ -43,10 +44,19 @@ double Best(int rounds, const std::function<void()> &prepare, const std::functio
     return best;
 }
 
+// Lets the dialog handle what the work posted, the grid's repaint among it, so that a figure
+// is the time until the user sees the result.
+void Settle()
+{
+    QCoreApplication::processEvents();
+}
+
+// Choosing an item as the user does; the timed figures include the repaint that follows.
 void Choose(QComboBox *box, int index)
 {
     box->setCurrentIndex(index);
     emit box->activated(index);
+    Settle();
 }
 
 } // namespace
@@ -114,9 +124,13 @@ int main(int argc, char **argv)
     for (int round = 0; round < rounds; ++round) {
         dlg.edtFind->clear();
         Choose(dlg.cboGroup, 0);
+        Settle();
         double worst = 0, total = 0;
         for (const QChar c : name) {
-            const double t = Millis([&] { QTest::keyClick(dlg.edtFind, c.toLatin1()); });
+            const double t = Millis([&] {
+                QTest::keyClick(dlg.edtFind, c.toLatin1());
+                Settle();
+            });
             worst = std::max(worst, t);
             total += t;
         }

@@ -28,6 +28,11 @@ struct TBlock {
     int Max = 0;
     int Page = 1;
     int Line = 0;
+    // Printing: the block is taller than its page (it has the page to itself) and goes on in
+    // further columns, each with the lead's label and head and the block's titles again, by
+    // PerColumn entries a column.
+    bool Split = false;
+    int PerColumn = 0;
     int Titles() const { return Title2.empty() ? 1 : 2; }
     // The lines it takes: titles and entries.
     int Size() const { return Titles() + Max; }
@@ -159,6 +164,15 @@ bool FalsenessSheet::Render(TBellCard &Card, TPicture *Image, const std::string 
             TBlock &B = Blocks[b];
             B.Line = b == 0 || Blocks[b - 1].Page != B.Page ? 3 : Blocks[b - 1].Line + Blocks[b - 1].Size() + 1;
         }
+        // On paper, a block whose entries run past the bottom of the page (then the first and
+        // only block of its page) goes on in the next column, so that no entry is lost.
+        if (!IsDraw) {
+            const int Lines = (P->PageHeight() - TopY) / LH; // whole lines below the heading
+            for (TBlock &B : Blocks) {
+                B.PerColumn = std::max(1, Lines - B.Line - B.Titles());
+                B.Split = B.Max > B.PerColumn;
+            }
+        }
 
         int TW8 = 0;
         int ColW = 0;
@@ -180,62 +194,91 @@ bool FalsenessSheet::Render(TBellCard &Card, TPicture *Image, const std::string 
             Canvas.Font.Style = Style;
             Canvas.TextOut(X, TopY + Line * LH, T);
         };
-        auto DrawBlock = [&](const TBlock &B) {
+        auto Entries = [&](const TBlock &B) -> int {
+            switch (B.Kind) {
+            case bkRolls: return BellRolls->RollCount;
+            case bkEven: return FCH.InCount;
+            case bkOdd: return FCH.OutCount;
+            case bkSplitEven: return FCH.SplitInCount;
+            case bkSplitOdd: return FCH.SplitOutCount;
+            }
+            return 0;
+        };
+        auto Entry = [&](const TBlock &B, int i) -> std::string {
+            switch (B.Kind) {
+            case bkRolls: return BellRolls->GetRoll(i);
+            case bkEven: return FCH.GetInCourse(i);
+            case bkOdd: return FCH.GetOutOfCourse(i);
+            case bkSplitEven: return FCH.GetSplitInCourse(i);
+            case bkSplitOdd: return FCH.GetSplitOutOfCourse(i);
+            }
+            return std::string();
+        };
+        // The block's titles, then its entries From to To, one a line.
+        auto DrawBlock = [&](const TBlock &B, int From, int To) {
             int line = B.Line;
             Text(line++, fsUnderline, B.Title1);
             if (!B.Title2.empty()) Text(line++, 0, B.Title2);
-            int n = 0;
-            switch (B.Kind) {
-            case bkRolls: n = BellRolls->RollCount; break;
-            case bkEven: n = FCH.InCount; break;
-            case bkOdd: n = FCH.OutCount; break;
-            case bkSplitEven: n = FCH.SplitInCount; break;
-            case bkSplitOdd: n = FCH.SplitOutCount; break;
-            }
-            for (int i = 1; i <= n; ++i) {
-                switch (B.Kind) {
-                case bkRolls: Text(line++, 0, BellRolls->GetRoll(i)); break;
-                case bkEven: Text(line++, 0, FCH.GetInCourse(i)); break;
-                case bkOdd: Text(line++, 0, FCH.GetOutOfCourse(i)); break;
-                case bkSplitEven: Text(line++, 0, FCH.GetSplitInCourse(i)); break;
-                case bkSplitOdd: Text(line++, 0, FCH.GetSplitOutOfCourse(i)); break;
+            for (int i = From; i <= To; ++i) Text(line++, 0, Entry(B, i));
+        };
+        auto ColumnHead = [&](int k) {
+            Text(0, fsBold, "(Lead " + std::to_string(k) + ")");
+            Text(1, fsBold | fsUnderline, Store.RowText((k - 1) * LL));
+        };
+
+        bool Pending = false;
+        auto SheetIfPending = [&] {
+            if (!Pending) return;
+            P->NewPage();
+            FalsenessSheet::DrawHeader(Image, Mode, Canvas, Sheet.Line1, Sheet.Line2);
+            X = 10;
+            TopY = Canvas.PenPos().Y;
+            BodyFont();
+            Pending = false;
+        };
+        // Past a column; More when another column follows on this page of the plan.
+        auto NextColumn = [&](bool More, bool SplitPage) {
+            X += ColW;
+            if (!More || X + ColW - 3 * TW8 <= W) return;
+            if (Pages > 1 || SplitPage) {
+                Pending = true;
+            } else if (!IsDraw && BandHeight() + (N + 1) * LH > P->PageHeight()) {
+                // The next band would run off the paper: it starts a sheet of its own.
+                Pending = true;
+            } else {
+                X = 10;
+                TopY += (N + 1) * LH;
+                if (IsDraw) {
+                    Image->SetHeight(BandHeight());
+                    SizeBitmap(*Image, Image->Width(), Image->Height());
                 }
             }
         };
 
-        bool Pending = false;
         for (int p = 1; p <= Pages; ++p) {
+            bool SplitPage = false;
+            for (const TBlock &B : Blocks)
+                if (B.Page == p && B.Split) SplitPage = true;
             for (int k = 1; k <= Leads; ++k) {
-                if (Pending) {
-                    P->NewPage();
-                    FalsenessSheet::DrawHeader(Image, Mode, Canvas, Sheet.Line1, Sheet.Line2);
-                    X = 10;
-                    TopY = Canvas.PenPos().Y;
-                    BodyFont();
-                    Pending = false;
-                }
-                Text(0, fsBold, "(Lead " + std::to_string(k) + ")");
-                Text(1, fsBold | fsUnderline, Store.RowText((k - 1) * LL));
+                SheetIfPending();
+                ColumnHead(k);
                 ComputeLead(k);
-                for (const TBlock &B : Blocks)
-                    if (B.Page == p) DrawBlock(B);
-
-                X += ColW;
-                if (k < Leads && X + ColW - 3 * TW8 > W) {
-                    if (Pages > 1) {
-                        Pending = true;
-                    } else if (!IsDraw && BandHeight() + (N + 1) * LH > P->PageHeight()) {
-                        // The next band would run off the paper: it starts a sheet of its own.
-                        Pending = true;
-                    } else {
-                        X = 10;
-                        TopY += (N + 1) * LH;
-                        if (IsDraw) {
-                            Image->SetHeight(BandHeight());
-                            SizeBitmap(*Image, Image->Width(), Image->Height());
-                        }
+                for (const TBlock &B : Blocks) {
+                    if (B.Page != p) continue;
+                    const int n = Entries(B);
+                    if (!B.Split) {
+                        DrawBlock(B, 1, n);
+                        continue;
+                    }
+                    for (int from = 1;; from += B.PerColumn) {
+                        DrawBlock(B, from, std::min(n, from + B.PerColumn - 1));
+                        if (from + B.PerColumn > n) break;
+                        NextColumn(true, true);
+                        SheetIfPending();
+                        ColumnHead(k);
                     }
                 }
+                NextColumn(k < Leads, SplitPage);
             }
             if (p < Pages) Pending = true;
         }

@@ -1,5 +1,6 @@
 #include "C_BellDraw.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "C_BellCard.h"
@@ -196,12 +197,44 @@ bool TBellDraw::DrawDiagram(const std::string &Mode)
         Canvas.Font.Name = "Arial";
         Canvas.Font.Style = 0;
         auto Tenths = [&Rec](int Size) { return Size < 8 && Rec.Bells > 12 ? 8 : 9; };
+        const int Gap10 = Rec.Gap;
+        // How far below its centre the symbols of a row reach at a size, in either face a
+        // panel may be drawn in (a page break goes back to Arial).
+        auto Below = [&Canvas](int Size) {
+            const TFont was = Canvas.Font;
+            Canvas.Font.Size = Size;
+            int th = 0;
+            for (const char *face : {"Arial", "Times New Roman"}) {
+                Canvas.Font.Name = face;
+                th = std::max(th, Canvas.TextHeight("8"));
+            }
+            Canvas.Font = was;
+            return th - th / 2;
+        };
+        auto PrintSize = [](int Size) { return Size - 2 < 6 ? 6 : Size - 2; };
+        // On paper a page must hold a whole lead where the panels really stand: the first band
+        // a gap below the title; in continuous mode the top of a column, or the top of the
+        // column that the grid, bob and single start (their captions above them), with the
+        // symbols of the last row inside the page.
+        const bool Extras = Opt.ShowGrid || ((Opt.ShowBob || Opt.ShowSingle) && Rec.Bells > 4);
+        const bool Plains = (Opt.LeadToShow > 0 ? Opt.LeadToShow : 1) <= L;
+        auto FitsPage = [&](int Size, int th) {
+            if (Rec.IsDraw) return true;
+            const int rowH = th * Tenths(Size) / 10;
+            const int gap = Size > 10 ? th * 5 / 2 : Gap10;
+            if (!Opt.Continuous) return Rec.TopY + gap - rowH + (Rec.LeadLen + 1) * rowH <= P->PageHeight();
+            // The extra panels are drawn in the size of the plain leads, or in Size when none is.
+            const int below = Below(Plains ? PrintSize(Size) : Size);
+            int top = Rec.TopY + rowH / 2;
+            if (Extras) top = std::max(top, top - rowH + gap);
+            return top + Rec.LeadLen * rowH + below <= P->PageHeight();
+        };
         while (F > 6) {
             --F;
             Canvas.Font.Size = F;
             const int th = TH();
             const int height = th * Tenths(F) / 10 * (Rec.LeadLen + 1) + Rec.TopY + (Opt.Continuous ? 0 : th);
-            if (TW() * 3 / 2 < Rec.ColW && height < MaxH) break;
+            if (TW() * 3 / 2 < Rec.ColW && height < MaxH && FitsPage(F, th)) break;
         }
         Canvas.Font.Size = F;
         if (F > 10) Rec.Gap = TH() * 5 / 2;
@@ -241,7 +274,8 @@ bool TBellDraw::DrawDiagram(const std::string &Mode)
             if (Opt.BlueBell2 >= 0 && Opt.BlueBell2 <= MaxBells) Rec.Colours[static_cast<size_t>(Opt.BlueBell2)] = clGreen;
         }
 
-        const int LeadSize = Rec.IsDraw ? F : (F - 2 < 6 ? 6 : F - 2);
+        const int LeadSize = Rec.IsDraw ? F : PrintSize(F);
+        if (!Rec.IsDraw && Rec.Continuous) Rec.RowBelow = Below(LeadSize);
         for (int k = Opt.LeadToShow > 0 ? Opt.LeadToShow : 1; k <= L; ++k) {
             ShowStatus(" Drawing Lead " + std::to_string(k) + "...");
             Rec.Caption = "";
@@ -271,8 +305,11 @@ bool TBellDraw::DrawDiagram(const std::string &Mode)
         Rec.Handstrokes = false;
         const int PlainLineW = Rec.LineW;
         if (Rec.Continuous) {
-            if (Rec.CurY > Rec.TopY) Rec.CurY = 1000000; // a new column for them
+            // A new column for them; or, when no lead was drawn, the top of this one, where a
+            // new column's panel goes, so that the caption stands inside.
+            Rec.CurY = Rec.CurY > Rec.TopY ? 1000000 : Rec.TopY - Rec.RowH + Rec.Gap;
             Rec.AfterCourse = true;
+            if (!Rec.IsDraw) Rec.RowBelow = Below(Canvas.Font.Size);
         }
 
         if (Opt.ShowGrid) {
@@ -380,8 +417,11 @@ void TBellDraw::PlaceLead(TDrawRec &Rec)
     auto W = [&] { return Rec.IsDraw ? Image->Width() : P->PageWidth(); };
     auto H = [&] { return Rec.IsDraw ? Image->Height() : P->PageHeight(); };
 
+    // The lowest y of the panel that must be on the picture or the page.
+    auto Bottom = [&Rec] { return Rec.CurY + Rec.LeadH + (Rec.Continuous ? Rec.RowBelow : 0); };
+
     if (Rec.Continuous) {
-        if (H() < Rec.CurY + Rec.LeadH) {
+        if (H() < Bottom()) {
             Rec.CurX += Rec.LeadW;
             Rec.CurY = Rec.AfterCourse ? Rec.TopY - Rec.RowH + Rec.Gap : Rec.TopY;
         }
@@ -395,7 +435,7 @@ void TBellDraw::PlaceLead(TDrawRec &Rec)
             while (H() < Rec.CurY + Rec.LeadH) GrowPicture(0, Image->ScreenHeight() > 0 ? Image->ScreenHeight() : 1);
     }
 
-    if (!Rec.IsDraw && (H() < Rec.CurY + Rec.LeadH || W() < Rec.CurX + Rec.LeadW)) {
+    if (!Rec.IsDraw && (H() < Bottom() || W() < Rec.CurX + Rec.LeadW)) {
         TCanvas &Canvas = P->Canvas();
         const int Size = Canvas.Font.Size;
         const int Style = Canvas.Font.Style;
@@ -405,8 +445,9 @@ void TBellDraw::PlaceLead(TDrawRec &Rec)
         Canvas.Font.Name = "Arial";
         Canvas.Font.Size = Size;
         Canvas.Font.Style = Style;
-        // Every page's panels start where page 1's did.
-        Rec.CurY = Rec.TopY;
+        // Every page's panels start where page 1's did; a panel with a caption, in continuous
+        // mode, where a new column's panel goes, so that the caption is on the page.
+        Rec.CurY = Rec.Continuous && Rec.AfterCourse ? Rec.TopY - Rec.RowH + Rec.Gap : Rec.TopY;
         Rec.CurX = Rec.LeftX;
     }
 }

@@ -44,6 +44,9 @@ struct TDrawRec {
     int Gap = 0;   // between bands, and between the extra panels of a continuous diagram
     int LeadW = 0; // (Bells + 2) x ColW
     int LeadH = 0; // LeadLen x RowH, and one row more unless continuous
+    // Printing a continuous diagram: how far the symbols of a panel's last row reach below its
+    // centre, so that a column ends with that row whole on the paper. 0 on the screen.
+    int RowBelow = 0;
     bool TrebleIsBlue = false;
     bool Continuous = false;
     bool AfterCourse = false; // continuous: the course is done, the extra panels are placed

@@ -9,6 +9,8 @@
 // is 7 x 12 = 84 wide.
 #include <QDir>
 #include <QImage>
+#include <QPageSize>
+#include <QTemporaryDir>
 
 #include <array>
 
@@ -23,7 +25,10 @@
 #include "C_BellRolls.h"
 #include "CanvasRecording.h"
 #include "PictureImage.h"
+#include "PrinterQt.h"
+#include "SheetColumns.h"
 #include "StatusLine.h"
+#include "TeePrinter.h"
 #include "test_comp_model.h"
 
 #ifndef ORVANE_RENDER_DIR
@@ -44,6 +49,9 @@ const Method CambridgeMajor = {8, "Cambridge Surprise Major", "x38x14x1258x36x14
 const Method GrandsireTriples = {7, "Grandsire Triples", "3.1.7.1.7.1.7.1.7.1.7.1.7.1"};
 const Method CambridgeSixteen = {16, "Cambridge Surprise Sixteen",
                                  "-3D-14-125D-36-147D-58-169D-70-18ED-9T-10AD-EB-1T-AD-1B-CD LH12"};
+// Two methods with blocks taller than a landscape page.
+const Method Llansteffan = {7, "Llansteffan Treble Place Triples", "5.127.5.1.5.127.5.3.5.127.5.123.5.147 LH127"};
+const Method Kalymnos = {8, "Kalymnos Alliance Major", "-58-14.56.38.16.58-36-14.38.16.34.58-14-18 LH18"};
 
 // A text as drawn: where, what and in which style.
 struct Drawn {
@@ -506,6 +514,43 @@ TEST_F(CompTest, AFailedJobIsReportedWithTheCopiesPrinted)
         EXPECT_NE(std::string(e.what()).find("Only 1 of the 3 copies were printed."), std::string::npos) << e.what();
     }
     EXPECT_FALSE(Paper.InJob);
+}
+
+// A block taller than the page goes on in the next column, its lead's label and head and its
+// own titles repeated, and on further sheets when the columns reach the edge: every entry of
+// the screen's sheet is on paper once, and nothing runs off the page. On the recording
+// printer and on an A4 PDF printer, in landscape.
+TEST_F(CompTest, BlocksTallerThanALandscapePageGoOnInTheNextColumn)
+{
+    QTemporaryDir dir;
+    TQtPrinter pdf;
+    pdf.Device().setOutputFormat(QPrinter::PdfFormat);
+    pdf.Device().setPageSize(QPageSize(QPageSize::A4));
+    pdf.Device().setOutputFileName(dir.filePath("sheet.pdf"));
+    TTeePrinter tee(pdf);
+    for (const Method &m : {Llansteffan, Kalymnos}) {
+        SCOPED_TRACE(m.name);
+        Use(m);
+        Picture.Recorder.Calls.clear();
+        Card.Comp->Show();
+        const auto shown = SheetEntries(Picture.Recorder);
+        ASSERT_GT(shown.size(), 400u);
+
+        for (TPrinter *P : std::initializer_list<TPrinter *>{&Paper, &tee}) {
+            const bool isPdf = P == &tee;
+            SCOPED_TRACE(isPdf ? "A4 PDF" : "recording printer");
+            SetPrinter(P);
+            P->SetOrientation(TPrinterOrientation::poLandscape);
+            TRecordingCanvas &C = isPdf ? static_cast<TRecordingCanvas &>(tee.Recorder) : Paper.Recorder;
+            C.Calls.clear();
+            Card.Comp->Print();
+            EXPECT_EQ(SheetEntries(C, P->PageWidth(), P->PageHeight()), shown);
+            EXPECT_EQ(TextsOffThePage(C, P->PageWidth(), P->PageHeight()), 0);
+            // Some column goes on in the next: a lead's label more than once on a sheet.
+            EXPECT_GT(RepeatedLabels(C), 0);
+        }
+        SetPrinter(&Paper);
+    }
 }
 
 // ---------------------------------------------------------------------------------------

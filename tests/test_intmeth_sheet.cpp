@@ -21,6 +21,7 @@
 #include "C_BellRolls.h"
 #include "CanvasRecording.h"
 #include "PictureImage.h"
+#include "SheetColumns.h"
 #include "StatusLine.h"
 #include "test_comp_model.h"
 
@@ -41,6 +42,8 @@ const Method CambridgeMajor = {8, "Cambridge Surprise Major", "x38x14x1258x36x14
 const Method YorkshireMajor = {8, "Yorkshire Surprise Major", "x38x14x58x16x12x38x14x78 LH12"};
 const Method PlainBobMaximus = {12, "Plain Bob Maximus", "x1Tx1Tx1Tx1Tx1Tx1T LH12"};
 const Method PlainBobRoyal = {10, "Plain Bob Royal", "x10x10x10x10x10 LH12"};
+const Method Llansteffan = {7, "Llansteffan Treble Place Triples", "5.127.5.1.5.127.5.3.5.127.5.123.5.147 LH127"};
+const Method Kalymnos = {8, "Kalymnos Alliance Major", "-58-14.56.38.16.58-36-14.38.16.34.58-14-18 LH18"};
 
 struct Drawn {
     int x, y;
@@ -298,6 +301,32 @@ TEST_F(IntMethTest, ACardWhosePageIsClosedIsNotUsed)
     ASSERT_GT(t.size(), 2u);
     EXPECT_EQ(t[1].text, "Against FCH's of Yorkshire Surprise Major");
     Card(1).TabSheet = Card(2).TabSheet = nullptr;
+}
+
+// Blocks taller than a landscape page go on in the next column, on a sheet of one page (only
+// the even block) and of several: every entry of the screen's sheet is on paper once.
+TEST_F(IntMethTest, BlocksTallerThanALandscapePageGoOnInTheNextColumn)
+{
+    const struct {
+        Method m;
+        bool odd;
+    } cases[] = {{Llansteffan, false}, {Llansteffan, true}, {Kalymnos, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.m.name) + (c.odd ? "" : ", even only"));
+        Use(1, c.m);
+        Use(2, c.m);
+        Card().Options->OddFCH = c.odd;
+        Picture.Recorder.Calls.clear();
+        Card().IntMeth->Show();
+        const auto shown = SheetEntries(Picture.Recorder);
+        ASSERT_GT(shown.size(), 200u);
+        Paper.Orient = TPrinterOrientation::poLandscape;
+        Paper.Recorder.Calls.clear();
+        Card().IntMeth->Print();
+        EXPECT_EQ(SheetEntries(Paper.Recorder, Paper.PageWidth(), Paper.PageHeight()), shown);
+        EXPECT_EQ(TextsOffThePage(Paper.Recorder, Paper.PageWidth(), Paper.PageHeight()), 0);
+        EXPECT_GT(RepeatedLabels(Paper.Recorder), 0);
+    }
 }
 
 // ---------------------------------------------------------------------------------------

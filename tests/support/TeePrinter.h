@@ -1,0 +1,101 @@
+// A printer that hands every job on to a real one (a PDF printer, say) and records on the way
+// what was drawn, measured with the real printer's own fonts: the layout of a real printout
+// can then be checked call by call, as on the recording printer.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "CanvasRecording.h"
+#include "Printer.h"
+
+class TTeeCanvas : public TRecordingCanvas {
+public:
+    explicit TTeeCanvas(TCanvas &Real) : Real(Real) {}
+    TCanvas &Real;
+
+    int Resolution() const override { return Real.Resolution(); }
+
+protected:
+    void Sync()
+    {
+        Real.Font = Font;
+        Real.Pen = Pen;
+        Real.Brush = Brush;
+    }
+    int MeasureWidth(const std::string &Text) override
+    {
+        Sync();
+        return Real.TextWidth(Text);
+    }
+    int MeasureHeight(const std::string &Text) override
+    {
+        Sync();
+        return Real.TextHeight(Text);
+    }
+    void PaintText(int X, int Y, int Width, int Height, const std::string &Text) override
+    {
+        TRecordingCanvas::PaintText(X, Y, Width, Height, Text);
+        Sync();
+        Real.TextOut(X, Y, Text);
+    }
+    void PaintMove(int X, int Y) override
+    {
+        TRecordingCanvas::PaintMove(X, Y);
+        Sync();
+        Real.MoveTo(X, Y);
+    }
+    void PaintLine(int X1, int Y1, int X2, int Y2) override
+    {
+        TRecordingCanvas::PaintLine(X1, Y1, X2, Y2);
+        Sync();
+        Real.MoveTo(X1, Y1);
+        Real.LineTo(X2, Y2);
+    }
+    void PaintRectangle(int X1, int Y1, int X2, int Y2) override
+    {
+        TRecordingCanvas::PaintRectangle(X1, Y1, X2, Y2);
+        Sync();
+        Real.Rectangle(X1, Y1, X2, Y2);
+    }
+    void PaintFill(int X1, int Y1, int X2, int Y2) override
+    {
+        TRecordingCanvas::PaintFill(X1, Y1, X2, Y2);
+        Sync();
+        Real.FillRect(X1, Y1, X2, Y2);
+    }
+};
+
+class TTeePrinter : public TPrinter {
+public:
+    explicit TTeePrinter(TPrinter &Real) : Real(Real), Recorder(Real.Canvas()) {}
+    TPrinter &Real;
+    TTeeCanvas Recorder;
+    // The pages of each job begun.
+    std::vector<int> JobPages;
+
+    TCanvas &Canvas() override { return Recorder; }
+    std::string Title() const override { return Real.Title(); }
+    void SetTitle(const std::string &T) override { Real.SetTitle(T); }
+    TPrinterOrientation Orientation() const override { return Real.Orientation(); }
+    void SetOrientation(TPrinterOrientation O) override { Real.SetOrientation(O); }
+    int PageWidth() const override { return Real.PageWidth(); }
+    int PageHeight() const override { return Real.PageHeight(); }
+    bool BeginDoc() override
+    {
+        if (!Real.BeginDoc()) return false;
+        JobPages.push_back(1);
+        Recorder.Job = static_cast<int>(JobPages.size());
+        Recorder.Page = 1;
+        return true;
+    }
+    void NewPage() override
+    {
+        Real.NewPage();
+        if (JobPages.empty()) return;
+        ++JobPages.back();
+        ++Recorder.Page;
+    }
+    bool EndDoc() override { return Real.EndDoc(); }
+    bool Printing() const override { return Real.Printing(); }
+};
