@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QPrintDialog>
 #include <QPushButton>
@@ -58,6 +59,21 @@ QString FirstPdfFile()
     if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
     return QDir(folder).filePath(file + QStringLiteral(".pdf"));
 }
+
+// Captions the accepting button of the dialog it filters "OK" each time that dialog shows.
+class TOkCaptionOnShow : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::Show)
+            if (auto *buttons = Watched->findChild<QDialogButtonBox *>())
+                if (QPushButton *ok = buttons->button(QDialogButtonBox::Ok)) ok->setText(QStringLiteral("OK"));
+        return false;
+    }
+};
 
 } // namespace
 
@@ -125,7 +141,7 @@ TfrmPrint::TfrmPrint(QWidget *Parent) : QDialog(Parent)
         // With nowhere to print (no printer installed, no file chosen yet) the setup dialog
         // asks first; cancelled there, this dialog stays open and nothing is stored.
         if (auto *qt = dynamic_cast<TQtPrinter *>(Printer()); qt && !qt->HasDestination())
-            if (!RunPrinterSetup() || !qt->HasDestination()) return;
+            if (!RunPrinterSetup(true) || !qt->HasDestination()) return;
         butOkClick();
         accept();
     });
@@ -181,7 +197,7 @@ void TfrmPrint::butSetupClick()
     RunPrinterSetup();
 }
 
-bool TfrmPrint::RunPrinterSetup()
+bool TfrmPrint::RunPrinterSetup(bool ForPrint)
 {
     auto *qt = dynamic_cast<TQtPrinter *>(Printer());
     if (qt == nullptr) return false;
@@ -200,6 +216,9 @@ bool TfrmPrint::RunPrinterSetup()
     dlgPrinterSetup->setWindowFlag(Qt::WindowStaysOnTopHint);
     // Every page is printed, and the copies are counted here, one job each.
     dlgPrinterSetup->setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+    // From Setup... nothing is printed yet: its button only takes the choices. (The dialog
+    // names its button as it shows, so it is renamed then.)
+    if (!ForPrint) dlgPrinterSetup->installEventFilter(new TOkCaptionOnShow(dlgPrinterSetup));
     if (auto *copies = dlgPrinterSetup->findChild<QSpinBox *>(QStringLiteral("copies"))) {
         if (auto *group = qobject_cast<QGroupBox *>(copies->parentWidget())) group->setEnabled(false);
         else copies->setEnabled(false);

@@ -46,7 +46,8 @@ public:
     void butOkClick();
     void butSetupClick();
     // Runs the printer setup dialog; false when it was cancelled (or there is no printer).
-    bool RunPrinterSetup();
+    // ForPrint: it is asked for by OK, and the print follows at once.
+    bool RunPrinterSetup(bool ForPrint = false);
 
 protected:
     void showEvent(QShowEvent *Event) override;

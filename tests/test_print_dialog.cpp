@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -90,6 +91,14 @@ void WhenShown(std::function<void(T &)> Act, QWidget *Under = nullptr)
         *poll = nullptr;
     };
     QTimer::singleShot(0, *poll);
+}
+
+// The caption of the print dialog's accepting button.
+QString AcceptCaption(QDialog &Setup)
+{
+    auto *buttons = Setup.findChild<QDialogButtonBox *>();
+    QPushButton *ok = buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr;
+    return ok ? ok->text() : QStringLiteral("(none)");
 }
 
 template <class T>
@@ -396,6 +405,8 @@ TEST_F(PrintDialog, LandscapeFromThePrinterSetupIsStoredAndPutBackNextTime)
             EXPECT_EQ(setup.parentWidget(), Dlg.get());
             EXPECT_TRUE(setup.windowFlags() & Qt::WindowStaysOnTopHint);
             EXPECT_EQ(ChildText<QLineEdit>(setup, "filename"), dir.filePath("print.pdf"));
+            // Setup prints nothing itself.
+            EXPECT_EQ(AcceptCaption(setup), "OK");
             // The copies are this program's: the dialog's own count is not offered.
             if (auto *copies = setup.findChild<QSpinBox *>(QStringLiteral("copies"))) EXPECT_FALSE(copies->isEnabled());
             WhenShown<QDialog>(
@@ -522,6 +533,7 @@ TEST_F(PrintDialog, WithNoPrinterOkAsksForAPdfFileAndThePrintWritesEveryPage)
                 printerShown = setup.findChild<QComboBox *>(QStringLiteral("printers"))->currentText();
                 auto *name = setup.findChild<QLineEdit *>(QStringLiteral("filename"));
                 offered = name->text();
+                EXPECT_EQ(AcceptCaption(setup), "&Print"); // the print follows at once
                 name->setText(file);
                 setup.accept();
             });
