@@ -212,10 +212,13 @@ bool TfrmPrint::RunPrinterSetup(bool ForPrint)
     dlgPrinterSetup = new QPrintDialog(&device, this);
     dlgPrinterSetup->setObjectName(QStringLiteral("dlgPrinterSetup"));
     dlgPrinterSetup->setWindowTitle(QStringLiteral("Print Setup"));
-    // Over this dialog, which stays on top, it must stay on top too to be seen.
-    dlgPrinterSetup->setWindowFlag(Qt::WindowStaysOnTopHint);
+    // Over this dialog, which stays on top, it must stay on top too to be seen; a modal
+    // dialog asks for no minimise button.
+    dlgPrinterSetup->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                    Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
     // Every page is printed, and the copies are counted here, one job each.
     dlgPrinterSetup->setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+    if (auto *range = dlgPrinterSetup->findChild<QGroupBox *>(QStringLiteral("gbPrintRange"))) range->setEnabled(false);
     // From Setup... nothing is printed yet: its button only takes the choices. (The dialog
     // names its button as it shows, so it is renamed then.)
     if (!ForPrint) dlgPrinterSetup->installEventFilter(new TOkCaptionOnShow(dlgPrinterSetup));

@@ -409,6 +409,9 @@ TEST_F(PrintDialog, LandscapeFromThePrinterSetupIsStoredAndPutBackNextTime)
             EXPECT_EQ(AcceptCaption(setup), "OK");
             // The copies are this program's: the dialog's own count is not offered.
             if (auto *copies = setup.findChild<QSpinBox *>(QStringLiteral("copies"))) EXPECT_FALSE(copies->isEnabled());
+            // Nor a range of pages: every page is printed.
+            if (auto *range = setup.findChild<QRadioButton *>(QStringLiteral("printRange"))) EXPECT_FALSE(range->isEnabled());
+            EXPECT_FALSE(setup.windowFlags() & Qt::WindowMinimizeButtonHint);
             WhenShown<QDialog>(
                 [&](QDialog &properties) {
                     auto *landscape = properties.findChild<QRadioButton *>(QStringLiteral("landscape"));
