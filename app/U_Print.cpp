@@ -4,12 +4,12 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QDialogButtonBox>
-#include <QDir>
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QRadioButton>
