@@ -4,16 +4,19 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPageSetupDialog>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QSpinBox>
+#include <QStandardPaths>
 
 #include "A_Funcs.h"
 #include "C_BellCard.h"
@@ -36,6 +39,41 @@ int PosterItemOf(int PrintPoster)
 {
     return PrintPoster >= 2 && PrintPoster <= 4 ? PrintPoster - 1 : 0;
 }
+
+// The PDF file first offered when there is no printer: the method's name in the documents
+// folder (the home folder when there is none), with the characters a file name cannot hold
+// replaced.
+QString FirstPdfFile()
+{
+    std::string name;
+    if (TBellCard *card = CurrentCardOrNull(); card && card->Store) name = card->Store->Name;
+    QString file;
+    for (const char c : name) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                           c == ' ' || c == '-' || c == '_' || c == '.' || c == '(' || c == ')' || c == '\'';
+        file += plain ? QChar::fromLatin1(c) : QChar(u'_');
+    }
+    file = file.trimmed();
+    if (file.isEmpty() || file.startsWith(u'.')) file = QStringLiteral("Method") + file;
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
+    return QDir(folder).filePath(file + QStringLiteral(".pdf"));
+}
+
+// Captions the accepting button of the dialog it filters "OK" each time that dialog shows.
+class TOkCaptionOnShow : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::Show)
+            if (auto *buttons = Watched->findChild<QDialogButtonBox *>())
+                if (QPushButton *ok = buttons->button(QDialogButtonBox::Ok)) ok->setText(QStringLiteral("OK"));
+        return false;
+    }
+};
 
 } // namespace
 
@@ -100,6 +138,10 @@ TfrmPrint::TfrmPrint(QWidget *Parent) : QDialog(Parent)
     butOk->setDefault(true);
 
     connect(butOk, &QPushButton::clicked, this, [this] {
+        // With nowhere to print (no printer installed, no file chosen yet) the setup dialog
+        // asks first; cancelled there, this dialog stays open and nothing is stored.
+        if (auto *qt = dynamic_cast<TQtPrinter *>(Printer()); qt && !qt->HasDestination())
+            if (!RunPrinterSetup(true) || !qt->HasDestination()) return;
         butOkClick();
         accept();
     });
@@ -152,15 +194,52 @@ void TfrmPrint::FormActivate()
 
 void TfrmPrint::butSetupClick()
 {
+    RunPrinterSetup();
+}
+
+bool TfrmPrint::RunPrinterSetup(bool ForPrint)
+{
     auto *qt = dynamic_cast<TQtPrinter *>(Printer());
-    if (qt == nullptr) return;
-    if (dlgPrinterSetup == nullptr) {
-        dlgPrinterSetup = new QPageSetupDialog(&qt->Device(), this);
-        dlgPrinterSetup->setObjectName(QStringLiteral("dlgPrinterSetup"));
+    if (qt == nullptr) return false;
+    QPrinter &device = qt->Device();
+
+    // The dialog opens on the colour ticked here, and with no printer on a file to print into.
+    qt->SetColour(chkColour->isChecked());
+    const bool fileOffered = !qt->HasDestination();
+    if (fileOffered) device.setOutputFileName(FirstPdfFile());
+
+    delete dlgPrinterSetup;
+    dlgPrinterSetup = new QPrintDialog(&device, this);
+    dlgPrinterSetup->setObjectName(QStringLiteral("dlgPrinterSetup"));
+    dlgPrinterSetup->setWindowTitle(QStringLiteral("Print Setup"));
+    // Over this dialog, which stays on top, it must stay on top too to be seen; a modal
+    // dialog asks for no minimise button.
+    dlgPrinterSetup->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                    Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+    // Every page is printed, and the copies are counted here, one job each.
+    dlgPrinterSetup->setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+    if (auto *range = dlgPrinterSetup->findChild<QGroupBox *>(QStringLiteral("gbPrintRange"))) range->setEnabled(false);
+    // From Setup... nothing is printed yet: its button only takes the choices. (The dialog
+    // names its button as it shows, so it is renamed then.)
+    if (!ForPrint) dlgPrinterSetup->installEventFilter(new TOkCaptionOnShow(dlgPrinterSetup));
+    if (auto *copies = dlgPrinterSetup->findChild<QSpinBox *>(QStringLiteral("copies"))) {
+        if (auto *group = qobject_cast<QGroupBox *>(copies->parentWidget())) group->setEnabled(false);
+        else copies->setEnabled(false);
     }
+
     // Whatever is chosen there stays on the printer for the run, even if this dialog is then
     // cancelled.
-    dlgPrinterSetup->exec();
+    const bool chosen = dlgPrinterSetup->exec() == QDialog::Accepted;
+    if (!chosen && fileOffered) {
+        // Cancelled, the file offered is not kept: the next print asks again.
+        device.setOutputFileName(QString());
+        device.setOutputFormat(QPrinter::PdfFormat);
+    }
+    device.setCopyCount(1);
+    device.setPrintRange(QPrinter::AllPages);
+    // Colour or grey chosen there is what this dialog's box then shows, for the diagram.
+    if (chosen && chkColour->isVisible()) chkColour->setChecked(qt->Colour());
+    return chosen;
 }
 
 void TfrmPrint::butOkClick()
@@ -172,8 +251,11 @@ void TfrmPrint::butOkClick()
     const int item = PosterIndex();
     defaults.PrintPoster = item == 0 ? 0 : item + 1;
     defaults.PrintColour = chkColour->isChecked();
-    if (TPrinter *p = Printer())
+    if (TPrinter *p = Printer()) {
         defaults.PrintOrient = p->Orientation() == TPrinterOrientation::poLandscape ? "Landscape" : "Portrait";
+        // The printer is asked for colour, or for grey, whatever its own default.
+        p->SetColour(defaults.PrintColour);
+    }
 
     if (TBellCard *card = CurrentCardOrNull(); card && card->Options) {
         TBellOptions &options = *card->Options;

@@ -1,7 +1,8 @@
 // The print dialog: copies, poster printing and colour for the print the main window is about
-// to make, and the printer setup. It keeps nothing itself between showings: every opening
-// starts from the default options, and OK writes the choices back there and into the current
-// card, whose view then prints.
+// to make, and the printer setup (the system's print dialog: which printer or PDF file, paper
+// and orientation). It keeps nothing itself between showings: every opening starts from the
+// default options, and OK writes the choices back there, into the current card, whose view
+// then prints, and onto the printer (orientation and colour).
 #pragma once
 
 #include <QDialog>
@@ -13,7 +14,7 @@ class QButtonGroup;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
-class QPageSetupDialog;
+class QPrintDialog;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
@@ -30,8 +31,8 @@ public:
     QPushButton *butOk;
     QPushButton *butCancel;
     QPushButton *butSetup;
-    // Made over the run's printer when Setup is first pressed (there is none before).
-    QPageSetupDialog *dlgPrinterSetup = nullptr;
+    // Made afresh over the run's printer each time Setup is pressed (there is none before).
+    QPrintDialog *dlgPrinterSetup = nullptr;
 
     // The item the main window's view box shows (0 the Method Diagram), which decides whether
     // poster and colour are offered. Set by the main window; until then the current card's view.
@@ -44,6 +45,9 @@ public:
     void FormActivate();
     void butOkClick();
     void butSetupClick();
+    // Runs the printer setup dialog; false when it was cancelled (or there is no printer).
+    // ForPrint: it is asked for by OK, and the print follows at once.
+    bool RunPrinterSetup(bool ForPrint = false);
 
 protected:
     void showEvent(QShowEvent *Event) override;

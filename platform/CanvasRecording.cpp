@@ -88,6 +88,7 @@ bool TRecordingPrinter::BeginDoc()
     InJob = true;
     JobTitles.push_back(JobTitle);
     JobPages.push_back(1);
+    JobColours.push_back(Colour());
     Recorder.Job = static_cast<int>(JobTitles.size());
     Recorder.Page = 1;
     return true;

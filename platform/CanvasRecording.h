@@ -97,6 +97,8 @@ public:
     // One entry per job begun: its title and how many pages it had.
     std::vector<std::string> JobTitles;
     std::vector<int> JobPages;
+    // Whether each job begun was asked for in colour.
+    std::vector<bool> JobColours;
     // Every orientation set, in order.
     std::vector<TPrinterOrientation> Orientations;
 

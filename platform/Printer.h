@@ -21,6 +21,10 @@ public:
     virtual void SetOrientation(TPrinterOrientation O) = 0;
     virtual int PageWidth() const = 0;
     virtual int PageHeight() const = 0;
+    // Whether the printer is asked to print in colour or in shades of grey; it keeps what it
+    // is given for the run.
+    virtual bool Colour() const { return FColour; }
+    virtual void SetColour(bool Colour) { FColour = Colour; }
 
     // False when the job cannot begin (no printer, no file to print into): nothing is printed.
     virtual bool BeginDoc() = 0;
@@ -28,6 +32,9 @@ public:
     // False when the job could not be finished.
     virtual bool EndDoc() = 0;
     virtual bool Printing() const = 0;
+
+private:
+    bool FColour = true;
 };
 
 // The printer of the run, set once by the program (not owned); nullptr until then.

@@ -43,11 +43,26 @@ int TQtPrinter::PageHeight() const
     return Qp.height();
 }
 
+bool TQtPrinter::Colour() const
+{
+    return Qp.colorMode() == QPrinter::Color;
+}
+
+void TQtPrinter::SetColour(bool Colour)
+{
+    Qp.setColorMode(Colour ? QPrinter::Color : QPrinter::GrayScale);
+}
+
+bool TQtPrinter::HasDestination() const
+{
+    return Qp.outputFormat() != QPrinter::PdfFormat || !Qp.outputFileName().isEmpty();
+}
+
 bool TQtPrinter::BeginDoc()
 {
     // A PDF print with no file to go into is refused here: Qt would leave the printer stuck in
     // its printing state, and the next job could not begin.
-    if (Qp.outputFormat() == QPrinter::PdfFormat && Qp.outputFileName().isEmpty()) return false;
+    if (!HasDestination()) return false;
     // The setup dialog may have chosen another printer since the last job.
     PrinterCanvas.ResolutionChanged();
     return PrinterCanvas.Begin();

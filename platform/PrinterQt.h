@@ -1,6 +1,6 @@
-// The printer of the run over QPrinter, at the printer's own high resolution. The print and
-// setup dialogs work on Device(); when no printer is installed Qt prints into a PDF file, and
-// a job with no file chosen cannot begin (BeginDoc is false) rather than print nowhere.
+// The printer of the run over QPrinter, at the printer's own high resolution. The setup dialog
+// works on Device(); when no printer is installed Qt prints into a PDF file, and a job with no
+// file chosen cannot begin (BeginDoc is false) rather than print nowhere.
 #pragma once
 
 #include <QPrinter>
@@ -22,10 +22,16 @@ public:
     void SetOrientation(TPrinterOrientation O) override;
     int PageWidth() const override;
     int PageHeight() const override;
+    bool Colour() const override;
+    void SetColour(bool Colour) override;
     bool BeginDoc() override;
     void NewPage() override;
     bool EndDoc() override;
     bool Printing() const override { return PrinterCanvas.Active(); }
+
+    // False when a job would have nowhere to go: no printer is chosen and no file to print
+    // into (as when none is installed and the setup dialog has not yet been used).
+    bool HasDestination() const;
 
 private:
     QPrinter Qp;

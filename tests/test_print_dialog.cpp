@@ -1,13 +1,22 @@
 // The print dialog: what each opening shows from the default options, what OK writes into
-// the defaults and the current card, what every other way out leaves alone, and the printer's
-// orientation kept for the run, through the real page setup dialog too.
+// the defaults and the current card, what every other way out leaves alone, the printer's
+// orientation and colour kept for the run, through the system's print dialog too, and a print
+// into a PDF file where no printer is installed.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QPageSetupDialog>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinterInfo>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -15,6 +24,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -52,6 +63,74 @@ void SaveRender(QWidget &W, const char *File)
 namespace {
 
 using enum TPrinterOrientation;
+
+// Runs Act on the next modal dialog of kind T (over Under, or over anything when Under is
+// null) once it is up, inside the message loop that shows it. One that never comes fails the
+// test; one Act leaves open is closed, so that nothing waits for a person.
+template <class T>
+void WhenShown(std::function<void(T &)> Act, QWidget *Under = nullptr)
+{
+    auto tries = std::make_shared<int>(0);
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [Act = std::move(Act), Under, tries, poll] {
+        auto *dlg = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (dlg == nullptr || dlg == Under) {
+            if (++*tries > 500) {
+                ADD_FAILURE() << "the dialog expected did not open";
+                *poll = nullptr;
+                return;
+            }
+            QTimer::singleShot(10, *poll);
+            return;
+        }
+        Act(*dlg);
+        if (dlg->isVisible()) {
+            ADD_FAILURE() << dlg->objectName().toStdString() << " was left open";
+            dlg->reject();
+        }
+        *poll = nullptr;
+    };
+    QTimer::singleShot(0, *poll);
+}
+
+// The caption of the print dialog's accepting button.
+QString AcceptCaption(QDialog &Setup)
+{
+    auto *buttons = Setup.findChild<QDialogButtonBox *>();
+    QPushButton *ok = buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr;
+    return ok ? ok->text() : QStringLiteral("(none)");
+}
+
+template <class T>
+QString ChildText(QWidget &W, const char *Name)
+{
+    auto *child = W.findChild<T *>(QString::fromLatin1(Name));
+    return child ? child->text() : QStringLiteral("(no %1)").arg(QString::fromLatin1(Name));
+}
+
+// Whether any page of a PDF, as a PDF reader draws it, has a pixel in colour rather than grey.
+bool PdfHasColour(const QString &File, const QString &Prefix)
+{
+    QProcess draw;
+    draw.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("30"), QStringLiteral("-png"), File, Prefix});
+    if (!draw.waitForFinished(60000) || draw.exitCode() != 0) {
+        ADD_FAILURE() << "pdftoppm could not draw " << File.toStdString() << " (is poppler-utils installed?)";
+        return false;
+    }
+    bool colour = false;
+    const QFileInfo prefix(Prefix);
+    for (const QFileInfo &page : QDir(prefix.absolutePath()).entryInfoList({prefix.fileName() + QStringLiteral("*.png")})) {
+        const QImage image(page.absoluteFilePath());
+        for (int y = 0; y < image.height() && !colour; ++y)
+            for (int x = 0; x < image.width() && !colour; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                colour = std::max({std::abs(c.red() - c.green()), std::abs(c.green() - c.blue()),
+                                   std::abs(c.red() - c.blue())}) > 40;
+            }
+        QFile::remove(page.absoluteFilePath());
+    }
+    return colour;
+}
 
 class PrintDialog : public testing::Test {
 protected:
@@ -305,8 +384,9 @@ TEST_F(PrintDialog, EveryWayOutButOkStoresNothing)
     }
 }
 
-// Landscape chosen in Qt's own page setup dialog, on the printer of the run.
-TEST_F(PrintDialog, LandscapeFromThePageSetupDialogIsStoredAndPutBackNextTime)
+// Landscape chosen in the printer setup (the system's print dialog, its printer properties),
+// on the printer of the run.
+TEST_F(PrintDialog, LandscapeFromThePrinterSetupIsStoredAndPutBackNextTime)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -316,22 +396,41 @@ TEST_F(PrintDialog, LandscapeFromThePageSetupDialogIsStoredAndPutBackNextTime)
     SetPrinter(&pdf);
     Defaults().PrintOrient = "Portrait";
 
-    bool setupShown = false;
+    bool setupShown = false, landscapeClicked = false;
     Open([&] {
         EXPECT_EQ(pdf.Orientation(), poPortrait);
-        QTimer::singleShot(0, [&] {
-            auto *setup = qobject_cast<QPageSetupDialog *>(QApplication::activeModalWidget());
-            ASSERT_NE(setup, nullptr);
+        WhenShown<QPrintDialog>([&](QPrintDialog &setup) {
             setupShown = true;
-            auto *landscape = setup->findChild<QRadioButton *>(QStringLiteral("landscape"));
-            if (landscape) landscape->click();
-            EXPECT_NE(landscape, nullptr);
-            setup->accept();
+            // A dialog over one that stays on top stays on top too, owned by it.
+            EXPECT_EQ(setup.parentWidget(), Dlg.get());
+            EXPECT_TRUE(setup.windowFlags() & Qt::WindowStaysOnTopHint);
+            EXPECT_EQ(ChildText<QLineEdit>(setup, "filename"), dir.filePath("print.pdf"));
+            // Setup prints nothing itself.
+            EXPECT_EQ(AcceptCaption(setup), "OK");
+            // The copies are this program's: the dialog's own count is not offered.
+            if (auto *copies = setup.findChild<QSpinBox *>(QStringLiteral("copies"))) EXPECT_FALSE(copies->isEnabled());
+            // Nor a range of pages: every page is printed.
+            if (auto *range = setup.findChild<QRadioButton *>(QStringLiteral("printRange"))) EXPECT_FALSE(range->isEnabled());
+            EXPECT_FALSE(setup.windowFlags() & Qt::WindowMinimizeButtonHint);
+            WhenShown<QDialog>(
+                [&](QDialog &properties) {
+                    auto *landscape = properties.findChild<QRadioButton *>(QStringLiteral("landscape"));
+                    ASSERT_NE(landscape, nullptr);
+                    landscape->click();
+                    landscapeClicked = true;
+                    properties.accept();
+                },
+                &setup);
+            auto *button = setup.findChild<QPushButton *>(QStringLiteral("properties"));
+            ASSERT_NE(button, nullptr);
+            button->click();
+            setup.accept();
         });
         Dlg->butSetup->click();
         PressOk();
     });
     EXPECT_TRUE(setupShown);
+    EXPECT_TRUE(landscapeClicked);
     EXPECT_EQ(Defaults().PrintOrient, "Landscape");
     EXPECT_EQ(CardOpt().PrintOrient, "Landscape");
 
@@ -342,6 +441,238 @@ TEST_F(PrintDialog, LandscapeFromThePageSetupDialogIsStoredAndPutBackNextTime)
         Dlg->reject();
     });
     EXPECT_EQ(reopened, poLandscape);
+    SetPrinter(&Paper);
+}
+
+// The printer of the run passed through, counting the pages each job is given.
+class PageCountingPrinter : public TPrinter {
+public:
+    explicit PageCountingPrinter(TPrinter &Real) : Real(Real) {}
+    TPrinter &Real;
+    std::vector<int> JobPages;
+
+    TCanvas &Canvas() override { return Real.Canvas(); }
+    std::string Title() const override { return Real.Title(); }
+    void SetTitle(const std::string &T) override { Real.SetTitle(T); }
+    TPrinterOrientation Orientation() const override { return Real.Orientation(); }
+    void SetOrientation(TPrinterOrientation O) override { Real.SetOrientation(O); }
+    int PageWidth() const override { return Real.PageWidth(); }
+    int PageHeight() const override { return Real.PageHeight(); }
+    bool Colour() const override { return Real.Colour(); }
+    void SetColour(bool C) override { Real.SetColour(C); }
+    bool BeginDoc() override
+    {
+        const bool begun = Real.BeginDoc();
+        if (begun) JobPages.push_back(1);
+        return begun;
+    }
+    void NewPage() override
+    {
+        if (Real.Printing()) ++JobPages.back();
+        Real.NewPage();
+    }
+    bool EndDoc() override { return Real.EndDoc(); }
+    bool Printing() const override { return Real.Printing(); }
+};
+
+// The pages of a PDF file as a PDF reader counts them, -1 when it is not a PDF it can read.
+int PdfPages(const QString &File)
+{
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {File});
+    if (!info.waitForFinished(30000) || info.exitStatus() != QProcess::NormalExit || info.exitCode() != 0) {
+        ADD_FAILURE() << "pdfinfo could not read " << File.toStdString() << " (is poppler-utils installed?)";
+        return -1;
+    }
+    for (const QString &line : QString::fromLocal8Bit(info.readAllStandardOutput()).split(u'\n'))
+        if (line.startsWith(QStringLiteral("Pages:"))) return line.mid(6).trimmed().toInt();
+    return -1;
+}
+
+void BuildMethod(int Bells, const char *Name, const char *Notation)
+{
+    TBellStore &store = *Cards[1]->Store;
+    store.Bells = Bells;
+    store.Name = Name;
+    store.Notation = Notation;
+    store.Build();
+}
+
+// With no printer installed the printer prints into a PDF file with none chosen yet: OK asks
+// for the file in the printer setup, offering one named after the method, and the print
+// writes every page there.
+TEST_F(PrintDialog, WithNoPrinterOkAsksForAPdfFileAndThePrintWritesEveryPage)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TQtPrinter qt;
+    if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+        EXPECT_EQ(qt.Device().outputFormat(), QPrinter::PdfFormat);
+        EXPECT_FALSE(qt.HasDestination());
+    }
+    // As a machine with no printer has it, whatever this one has.
+    qt.Device().setOutputFormat(QPrinter::PdfFormat);
+    qt.Device().setOutputFileName(QString());
+    ASSERT_FALSE(qt.HasDestination());
+    // The dialogs work on the printer of the run; the print is counted on its way there.
+    PageCountingPrinter counted(qt);
+    BuildMethod(8, "Cambridge Surprise Major", "-38-14-1258-36-14-58-16-78 LH12");
+
+    struct Case {
+        int posterItem;
+        const char *file;
+    };
+    for (const Case c : {Case{0, "normal.pdf"}, Case{1, "poster.pdf"}}) {
+        const QString file = dir.filePath(QString::fromLatin1(c.file));
+        qt.Device().setOutputFileName(QString());
+        qt.Device().setOutputFormat(QPrinter::PdfFormat);
+        SetPrinter(&qt);
+        QString offered, printerShown;
+        bool setupShown = false;
+        const int result = Open([&] {
+            Dlg->rgpPosterItems[static_cast<size_t>(c.posterItem)]->click();
+            WhenShown<QPrintDialog>([&](QPrintDialog &setup) {
+                setupShown = true;
+                printerShown = setup.findChild<QComboBox *>(QStringLiteral("printers"))->currentText();
+                auto *name = setup.findChild<QLineEdit *>(QStringLiteral("filename"));
+                offered = name->text();
+                EXPECT_EQ(AcceptCaption(setup), "&Print"); // the print follows at once
+                name->setText(file);
+                setup.accept();
+            });
+            PressOk();
+        });
+        EXPECT_TRUE(setupShown) << c.file;
+        EXPECT_EQ(result, QDialog::Accepted) << c.file;
+        EXPECT_EQ(printerShown, "Print to File (PDF)") << c.file;
+        EXPECT_TRUE(offered.endsWith(QStringLiteral("/Cambridge Surprise Major.pdf"))) << offered.toStdString();
+        EXPECT_EQ(qt.Device().outputFileName(), file) << c.file;
+
+        counted.JobPages.clear();
+        SetPrinter(&counted);
+        Cards[1]->Draw->Print();
+        ASSERT_EQ(counted.JobPages.size(), 1u) << c.file;
+        if (c.posterItem > 0) EXPECT_GT(counted.JobPages[0], 1) << "a poster of two columns a page";
+        EXPECT_EQ(PdfPages(file), counted.JobPages[0]) << c.file;
+    }
+
+    // The file chosen is kept for the run: the next OK asks nothing.
+    SetPrinter(&qt);
+    bool asked = false;
+    Open([&] {
+        WhenShown<QPrintDialog>([&](QPrintDialog &setup) {
+            asked = true;
+            setup.reject();
+        });
+        PressOk();
+    });
+    EXPECT_FALSE(asked);
+    SetPrinter(&Paper);
+}
+
+// Cancelled in the printer setup, the file is not chosen: the options dialog stays open,
+// stores nothing, and the next OK asks again.
+TEST_F(PrintDialog, WithNoPrinterCancellingTheFileChoiceKeepsTheDialogOpen)
+{
+    TQtPrinter qt;
+    qt.Device().setOutputFormat(QPrinter::PdfFormat);
+    qt.Device().setOutputFileName(QString());
+    SetPrinter(&qt);
+    Defaults().PrintPoster = 0;
+    int asked = 0;
+    bool stillOpen = false;
+    const int result = Open([&] {
+        Dlg->rgpPosterItems[2]->click();
+        WhenShown<QPrintDialog>([&](QPrintDialog &setup) {
+            ++asked;
+            setup.reject();
+        });
+        PressOk();
+        stillOpen = Dlg->isVisible();
+        EXPECT_FALSE(qt.HasDestination());
+        WhenShown<QPrintDialog>([&](QPrintDialog &setup) {
+            ++asked;
+            setup.reject();
+        });
+        PressOk();
+        Dlg->butCancel->click();
+    });
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(Defaults().PrintPoster, 0);
+    EXPECT_EQ(qt.Device().outputFormat(), QPrinter::PdfFormat);
+    EXPECT_FALSE(qt.HasDestination());
+    SetPrinter(&Paper);
+}
+
+// The printer is asked for colour when the box is ticked and for grey when it is not,
+// whatever it was set to before; and the job the view prints is made so.
+TEST_F(PrintDialog, ThePrinterIsAskedForTheColourTheBoxShows)
+{
+    BuildMethod(8, "Cambridge Surprise Major", "-38-14-1258-36-14-58-16-78 LH12");
+    struct Case {
+        bool ticked;
+        bool printerBefore;
+    };
+    for (const Case c : {Case{true, false}, Case{false, true}, Case{true, true}, Case{false, false}}) {
+        Paper.SetColour(c.printerBefore);
+        Paper.JobColours.clear();
+        Open([&] {
+            Dlg->chkColour->setChecked(c.ticked);
+            PressOk();
+        });
+        EXPECT_EQ(Paper.Colour(), c.ticked) << c.ticked << c.printerBefore;
+        Cards[1]->Draw->Print();
+        EXPECT_EQ(Paper.JobColours, std::vector<bool>{c.ticked}) << c.ticked << c.printerBefore;
+    }
+}
+
+// On the real printer: a grey printer ticked for colour prints red in its PDF, a colour one
+// unticked prints no colour at all; grey chosen in the printer setup unticks the box.
+TEST_F(PrintDialog, APdfPrintIsInColourExactlyWhenTheBoxIsTicked)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TQtPrinter qt;
+    qt.Device().setOutputFormat(QPrinter::PdfFormat);
+    SetPrinter(&qt);
+    BuildMethod(8, "Cambridge Surprise Major", "-38-14-1258-36-14-58-16-78 LH12");
+    Cards[1]->Options->Colour = true;
+
+    for (const bool ticked : {true, false}) {
+        const QString file = dir.filePath(ticked ? QStringLiteral("colour.pdf") : QStringLiteral("grey.pdf"));
+        qt.Device().setOutputFileName(file);
+        qt.Device().setColorMode(ticked ? QPrinter::GrayScale : QPrinter::Color);
+        Open([&] {
+            Dlg->chkColour->setChecked(ticked);
+            PressOk();
+        });
+        EXPECT_EQ(qt.Device().colorMode(), ticked ? QPrinter::Color : QPrinter::GrayScale);
+        Cards[1]->Draw->Print();
+        EXPECT_EQ(PdfHasColour(file, dir.filePath(QStringLiteral("page"))), ticked) << ticked;
+    }
+
+    // The setup dialog opens on the box's choice, and grey chosen there unticks it.
+    Defaults().PrintColour = true;
+    bool colourShown = false, stillTicked = true;
+    Open([&] {
+        WhenShown<QPrintDialog>([&](QPrintDialog &setup) {
+            auto *colour = setup.findChild<QRadioButton *>(QStringLiteral("color"));
+            auto *grey = setup.findChild<QRadioButton *>(QStringLiteral("grayscale"));
+            ASSERT_TRUE(colour && grey);
+            colourShown = colour->isChecked();
+            grey->click();
+            setup.accept();
+        });
+        Dlg->butSetup->click();
+        stillTicked = Dlg->chkColour->isChecked();
+        PressOk();
+    });
+    EXPECT_TRUE(colourShown);
+    EXPECT_FALSE(stillTicked);
+    EXPECT_FALSE(Defaults().PrintColour);
+    EXPECT_FALSE(qt.Colour());
     SetPrinter(&Paper);
 }
 
