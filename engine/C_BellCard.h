@@ -3,7 +3,9 @@
 // and reused: closing a method clears the card, and the next method fills the first free one.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "C_BellDraw.h"
 #include "C_BellOptions.h"
@@ -58,3 +60,9 @@ public:
     // the view, both flags off. The page's tab is the caller's to hide.
     void Clear();
 };
+
+// The card's copies of a print under the hourglass, each job titled with the card's method
+// name and all held together by the printer: RenderOnce prints one job and says whether it
+// was printed. A copy that fails throws a std::runtime_error naming What and how many
+// copies were printed.
+void PrintCopies(TBellCard &Card, const std::string &What, const std::function<bool()> &RenderOnce);

@@ -295,21 +295,6 @@ bool FalsenessSheet::Render(TBellCard &Card, TPicture *Image, const std::string 
     return P->EndDoc();
 }
 
-void FalsenessSheet::PrintCopies(TBellCard &Card, const std::string &What, const std::function<bool()> &RenderOnce)
-{
-    THourglass Hourglass;
-    TPrinter *P = Printer();
-    const int Copies = Card.Options->Copies;
-    if (P != nullptr) P->SetTitle(Card.Store->Name);
-    for (int copy = 1; copy <= Copies; ++copy) {
-        if (RenderOnce()) continue;
-        std::string msg = "The " + What + " could not be printed.\r\r";
-        if (copy == 1) msg += "Check the printer, or the file chosen to print into.";
-        else msg += "Only " + std::to_string(copy - 1) + " of the " + std::to_string(Copies) + " copies were printed.";
-        throw std::runtime_error(msg);
-    }
-}
-
 TBellComp::TBellComp(TBellCard *Owner) : Owner(Owner) {}
 
 namespace {
@@ -339,7 +324,7 @@ void TBellComp::Show()
 
 void TBellComp::Print()
 {
-    FalsenessSheet::PrintCopies(*Owner, "Composition Sheet", [this] { return Render("PRINT"); });
+    PrintCopies(*Owner, "Composition Sheet", [this] { return Render("PRINT"); });
 }
 
 bool TBellComp::Render(const std::string &Mode)

@@ -62,9 +62,4 @@ void DrawHeader(TPicture *Image, const std::string &Mode, TCanvas &Canvas, const
 // printer. False when printing and the job could not begin or finish.
 bool Render(TBellCard &Card, TPicture *Image, const std::string &Mode, const TSheet &Sheet);
 
-// The copies of a print under the hourglass, each job titled with the card's method name:
-// RenderOnce prints one job and says whether it was printed. A copy that fails throws a
-// std::runtime_error naming What and how many copies were printed.
-void PrintCopies(TBellCard &Card, const std::string &What, const std::function<bool()> &RenderOnce);
-
 } // namespace FalsenessSheet

@@ -51,13 +51,6 @@ std::string TooLargeMsg(const TPictureTooLarge &T)
            " pixels, more than there is memory for.\r\rOnly the part drawn so far is shown.";
 }
 
-std::string PrintFailedMsg(int Printed, int Copies)
-{
-    std::string msg = "The Method Diagram could not be printed.\r\r";
-    if (Printed == 0) return msg + "Check the printer, or the file chosen to print into.";
-    return msg + "Only " + std::to_string(Printed) + " of the " + std::to_string(Copies) + " copies were printed.";
-}
-
 } // namespace
 
 TBellDraw::TBellDraw(TBellCard *Owner) : Owner(Owner) {}
@@ -72,14 +65,9 @@ void TBellDraw::Show()
 
 void TBellDraw::Print()
 {
-    THourglass Hourglass;
     // The card's own options, whether or not the diagram has been shown since they changed.
     Options = Owner->Options.get();
-    TPrinter *P = Printer();
-    const int Copies = Options->Copies;
-    if (P != nullptr) P->SetTitle(Owner->Store->Name);
-    for (int copy = 1; copy <= Copies; ++copy)
-        if (!DrawDiagram("PRINT")) throw std::runtime_error(PrintFailedMsg(copy - 1, Copies));
+    PrintCopies(*Owner, "Method Diagram", [this] { return DrawDiagram("PRINT"); });
 }
 
 bool TBellDraw::DrawDiagram(const std::string &Mode)

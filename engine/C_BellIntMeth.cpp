@@ -58,7 +58,7 @@ void TBellIntMeth::Print()
 {
     if (SecondStore() == nullptr)
         throw std::runtime_error("The " + SheetName + " could not be printed.\r\r" + NoSecondMethodText);
-    FalsenessSheet::PrintCopies(*Owner, SheetName, [this] { return Render("PRINT"); });
+    PrintCopies(*Owner, SheetName, [this] { return Render("PRINT"); });
 }
 
 bool TBellIntMeth::Render(const std::string &Mode)

@@ -51,13 +51,6 @@ long long Nearest(long double X)
     return static_cast<long long>(std::nearbyintl(X));
 }
 
-std::string PrintFailedMsg(int Printed, int Copies)
-{
-    std::string msg = "The Statistics Sheet could not be printed.\r\r";
-    if (Printed == 0) return msg + "Check the printer, or the file chosen to print into.";
-    return msg + "Only " + std::to_string(Printed) + " of the " + std::to_string(Copies) + " copies were printed.";
-}
-
 } // namespace
 
 TBellStats::TBellStats(TBellCard *Owner) : Owner(Owner)
@@ -334,12 +327,7 @@ void TBellStats::Show()
 
 void TBellStats::Print()
 {
-    THourglass Hourglass;
-    TPrinter *P = Printer();
-    if (P != nullptr) P->SetTitle(Owner->Store->Name);
-    const int Copies = Owner->Options != nullptr ? Owner->Options->Copies : 0;
-    for (int copy = 1; copy <= Copies; ++copy)
-        if (!Render("PRINT")) throw std::runtime_error(PrintFailedMsg(copy - 1, Copies));
+    PrintCopies(*Owner, "Statistics Sheet", [this] { return Render("PRINT"); });
 }
 
 bool TBellStats::Render(const std::string &Mode)

@@ -33,8 +33,40 @@ public:
     virtual bool EndDoc() = 0;
     virtual bool Printing() const = 0;
 
+    // A print of several copies runs one job a copy between BeginCopies and EndCopies. A
+    // printer that writes a file keeps the copies in one file, one after the other, where a
+    // job a copy would leave only the last; a printer of paper has nothing to do here.
+    virtual void BeginCopies() {}
+    virtual bool EndCopies() { return true; }
+
 private:
     bool FColour = true;
+};
+
+// Holds a printer's copies together for one print command, and lets them go however the
+// command ends.
+class TPrintCopies {
+public:
+    explicit TPrintCopies(TPrinter *P) : P(P)
+    {
+        if (P != nullptr) P->BeginCopies();
+    }
+    ~TPrintCopies()
+    {
+        if (P != nullptr) P->EndCopies();
+    }
+    // False when the file of the copies could not be finished.
+    bool End()
+    {
+        TPrinter *p = P;
+        P = nullptr;
+        return p == nullptr || p->EndCopies();
+    }
+    TPrintCopies(const TPrintCopies &) = delete;
+    TPrintCopies &operator=(const TPrintCopies &) = delete;
+
+private:
+    TPrinter *P;
 };
 
 // The printer of the run, set once by the program (not owned); nullptr until then.

@@ -60,6 +60,11 @@ bool TQtPrinter::HasDestination() const
 
 bool TQtPrinter::BeginDoc()
 {
+    if (CopyHeld) {
+        CopyHeld = false;
+        Qp.newPage();
+        return true;
+    }
     // A PDF print with no file to go into is refused here: Qt would leave the printer stuck in
     // its printing state, and the next job could not begin.
     if (!HasDestination()) return false;
@@ -75,5 +80,24 @@ void TQtPrinter::NewPage()
 
 bool TQtPrinter::EndDoc()
 {
+    if (HoldingCopies && PrinterCanvas.Active()) {
+        CopyHeld = true;
+        return true;
+    }
+    return PrinterCanvas.End();
+}
+
+void TQtPrinter::BeginCopies()
+{
+    // A printer prints each job as it comes; a file would be written anew by each.
+    HoldingCopies = Qp.outputFormat() == QPrinter::PdfFormat || !Qp.outputFileName().isEmpty();
+    CopyHeld = false;
+}
+
+bool TQtPrinter::EndCopies()
+{
+    HoldingCopies = false;
+    if (!CopyHeld) return true;
+    CopyHeld = false;
     return PrinterCanvas.End();
 }

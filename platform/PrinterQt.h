@@ -27,7 +27,9 @@ public:
     bool BeginDoc() override;
     void NewPage() override;
     bool EndDoc() override;
-    bool Printing() const override { return PrinterCanvas.Active(); }
+    bool Printing() const override { return PrinterCanvas.Active() && !CopyHeld; }
+    void BeginCopies() override;
+    bool EndCopies() override;
 
     // False when a job would have nowhere to go: no printer is chosen and no file to print
     // into (as when none is installed and the setup dialog has not yet been used).
@@ -36,4 +38,8 @@ public:
 private:
     QPrinter Qp;
     TPainterCanvas PrinterCanvas;
+    // While copies are held together in one file: the job of the copies so far is still
+    // open (CopyHeld) and the next copy goes on from a new page.
+    bool HoldingCopies = false;
+    bool CopyHeld = false;
 };

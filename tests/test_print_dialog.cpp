@@ -31,6 +31,8 @@
 
 #include "A_Funcs.h"
 #include "C_BellCard.h"
+#include "C_BellComp.h"
+#include "C_BellStats.h"
 #include "CanvasRecording.h"
 #include "PrinterQt.h"
 #include "QtTestApp.h"
@@ -408,9 +410,13 @@ TEST_F(PrintDialog, LandscapeFromThePrinterSetupIsStoredAndPutBackNextTime)
             // Setup prints nothing itself.
             EXPECT_EQ(AcceptCaption(setup), "OK");
             // The copies are this program's: the dialog's own count is not offered.
-            if (auto *copies = setup.findChild<QSpinBox *>(QStringLiteral("copies"))) EXPECT_FALSE(copies->isEnabled());
+            if (auto *copies = setup.findChild<QSpinBox *>(QStringLiteral("copies"))) {
+                EXPECT_FALSE(copies->isEnabled());
+            }
             // Nor a range of pages: every page is printed.
-            if (auto *range = setup.findChild<QRadioButton *>(QStringLiteral("printRange"))) EXPECT_FALSE(range->isEnabled());
+            if (auto *range = setup.findChild<QRadioButton *>(QStringLiteral("printRange"))) {
+                EXPECT_FALSE(range->isEnabled());
+            }
             EXPECT_FALSE(setup.windowFlags() & Qt::WindowMinimizeButtonHint);
             WhenShown<QDialog>(
                 [&](QDialog &properties) {
@@ -473,6 +479,8 @@ public:
     }
     bool EndDoc() override { return Real.EndDoc(); }
     bool Printing() const override { return Real.Printing(); }
+    void BeginCopies() override { Real.BeginCopies(); }
+    bool EndCopies() override { return Real.EndCopies(); }
 };
 
 // The pages of a PDF file as a PDF reader counts them, -1 when it is not a PDF it can read.
@@ -552,7 +560,9 @@ TEST_F(PrintDialog, WithNoPrinterOkAsksForAPdfFileAndThePrintWritesEveryPage)
         SetPrinter(&counted);
         Cards[1]->Draw->Print();
         ASSERT_EQ(counted.JobPages.size(), 1u) << c.file;
-        if (c.posterItem > 0) EXPECT_GT(counted.JobPages[0], 1) << "a poster of two columns a page";
+        if (c.posterItem > 0) {
+            EXPECT_GT(counted.JobPages[0], 1) << "a poster of two columns a page";
+        }
         EXPECT_EQ(PdfPages(file), counted.JobPages[0]) << c.file;
     }
 
@@ -567,6 +577,42 @@ TEST_F(PrintDialog, WithNoPrinterOkAsksForAPdfFileAndThePrintWritesEveryPage)
         PressOk();
     });
     EXPECT_FALSE(asked);
+    SetPrinter(&Paper);
+}
+
+// Several copies printed into one file are all in it, one after the other, in every view;
+// each job a copy would have left only the last.
+TEST_F(PrintDialog, CopiesPrintedIntoAPdfFileAreAllInIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TQtPrinter qt;
+    PageCountingPrinter counted(qt);
+    BuildMethod(8, "Cambridge Surprise Major", "-38-14-1258-36-14-58-16-78 LH12");
+    CardOpt().Copies = 3;
+    struct Case {
+        const char *view;
+        std::function<void()> print;
+    };
+    const Case cases[] = {
+        {"diagram", [] { Cards[1]->Draw->Print(); }},
+        {"statistics", [] { Cards[1]->Stats->Print(); }},
+        {"composition", [] { Cards[1]->Comp->Print(); }},
+    };
+    for (const Case &c : cases) {
+        const QString file = dir.filePath(QString::fromLatin1(c.view) + QStringLiteral(".pdf"));
+        qt.Device().setOutputFormat(QPrinter::PdfFormat);
+        qt.Device().setOutputFileName(file);
+        counted.JobPages.clear();
+        SetPrinter(&counted);
+        c.print();
+        ASSERT_EQ(counted.JobPages.size(), 3u) << c.view;
+        int pages = 0;
+        for (int p : counted.JobPages) pages += p;
+        EXPECT_EQ(PdfPages(file), pages) << c.view;
+        EXPECT_FALSE(qt.Printing()) << c.view;
+    }
+    CardOpt().Copies = 1;
     SetPrinter(&Paper);
 }
 
