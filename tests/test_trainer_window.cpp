@@ -475,14 +475,13 @@ enum class Key { Esc, Enter };
 // The list that is open now, if any.
 QWidget *OpenList() { return QApplication::activePopupWidget(); }
 
-// A key as a person presses it: to the open list if there is one, else to the control with
-// the keyboard.
-void Press(TfrmMain &frm, Key key)
+// A key as the window system delivers it: to an open list, which holds the keyboard, else to
+// the window; window-wide shortcuts are looked at on the way.
+void Press(TfrmMain &frm, Qt::Key key)
 {
-    QWidget *target = OpenList() ? OpenList()->focusWidget() : frm.focusWidget();
-    if (!target) target = OpenList() ? OpenList() : static_cast<QWidget *>(&frm);
-    QTest::keyClick(target, key == Key::Esc ? Qt::Key_Escape : Qt::Key_Return);
+    QTest::keyClick(OpenList() ? OpenList()->windowHandle() : frm.windowHandle(), key);
 }
+void Press(TfrmMain &frm, Key key) { Press(frm, key == Key::Esc ? Qt::Key_Escape : Qt::Key_Return); }
 
 } // namespace
 
@@ -490,6 +489,7 @@ TEST_F(WindowFixture, EscAndEnterInAnOpenListStayWithTheList)
 {
     frm->show();
     frm->activateWindow();
+    if (!QTest::qWaitForWindowActive(frm.get(), 2000)) GTEST_SKIP() << "no window activation on this platform";
     struct Case {
         const char *list;
         bool ringing;
@@ -515,7 +515,7 @@ TEST_F(WindowFixture, EscAndEnterInAnOpenListStayWithTheList)
             list->showPopup();
             wasOpen = OpenList() != nullptr;
             // Enter chooses the item below the current one.
-            if (c.key == Key::Enter) QTest::keyClick(OpenList()->focusWidget(), Qt::Key_Down);
+            if (c.key == Key::Enter) Press(*frm, Qt::Key_Down);
             Press(*frm, c.key);
             closedByKey = OpenList() == nullptr;
             chosen = list->currentIndex();
