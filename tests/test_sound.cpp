@@ -459,3 +459,21 @@ TEST(ClockTie, AJumpOfTheOutputTiesTheClocksAfresh)
     EXPECT_EQ(tie.Offset(711000, 524000, 751000), 711000 - 524000);
     EXPECT_EQ(tie.Anchors, 3);
 }
+
+TEST(ClockTie, AnOutputThatMovesAWholeLongPeriodAtATimeLeavesTheTieWhereItWas)
+{
+    // A 4096-frame period (about 93 ms): the output's clock is a staircase, and wherever in a
+    // step the tie was made, its skew from ours averages up to half a step away.
+    const int64_t period = 92880, lead = LeadForPeriod(4096, 44100.0);
+    EXPECT_GE(lead, period);
+    for (int64_t tiedAt : {int64_t{0}, period / 4, period / 2, period - 1000}) {
+        TClockTie tie(lead, period);
+        auto synth = [&](int64_t now) { return (now + tiedAt) / period * period; };
+        const int64_t first = tie.Offset(0, synth(0), lead);
+        for (int blow = 1; blow < 3000; ++blow) {
+            const int64_t now = blow * 237000 + (blow * 7919) % 3000;
+            ASSERT_EQ(tie.Offset(now, synth(now), now + lead), first) << tiedAt << " blow " << blow;
+        }
+        EXPECT_EQ(tie.Anchors, 1);
+    }
+}
