@@ -44,7 +44,11 @@ void TBellSound::Send(uint32_t Msg)
 
 void TBellSound::Open()
 {
+    // An opening that has finished meanwhile is taken up rather than started again.
+    CheckOpen();
     if (Opening()) return;
+    // The output is not used from this thread while another opens it.
+    if (Opened) Close();
     opening.reset();
     auto job = std::make_shared<TOpening>();
     opening = job;

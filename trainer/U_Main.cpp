@@ -47,6 +47,7 @@ QLabel *Heading(const QString &Text, QWidget *Parent)
 // style in use would otherwise open them as a menu over the box, as long as every item.
 class TListPopupStyle : public QProxyStyle {
 public:
+    TListPopupStyle() : QProxyStyle(QApplication::style()->name()) {}
     int styleHint(StyleHint Hint, const QStyleOption *Option, const QWidget *Widget,
                   QStyleHintReturn *Return) const override
     {
