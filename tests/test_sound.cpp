@@ -234,11 +234,22 @@ struct SlowMidiOut : TRecordingMidiOut {
         cv.wait(lock, [this] { return answer; });
         return TRecordingMidiOut::Open();
     }
+    void Close() override
+    {
+        std::lock_guard<std::mutex> lock(m);
+        TRecordingMidiOut::Close();
+        cv.notify_all();
+    }
     void Answer()
     {
         std::lock_guard<std::mutex> lock(m);
         answer = true;
         cv.notify_all();
+    }
+    bool WaitClosed()
+    {
+        std::unique_lock<std::mutex> lock(m);
+        return cv.wait_for(lock, std::chrono::seconds(5), [this] { return Closes > 0; });
     }
 };
 
@@ -280,7 +291,7 @@ TEST(BellSoundOpening, ClosedBeforeTheOutputAnswersItIsClosedWhenItDoes)
         EXPECT_TRUE(sound.Opening()); // still inside the output
     }
     out.Answer();
-    for (int i = 0; i < 2000 && out.Closes == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(out.WaitClosed());
     EXPECT_EQ(out.Opens, 1);
     EXPECT_EQ(out.Closes, 1);
     EXPECT_TRUE(out.Sent.empty());

@@ -707,11 +707,23 @@ public:
         cv.wait(lock, [this] { return answered; });
         return TRecordingMidiOut::Open();
     }
+    void Close() override
+    {
+        std::lock_guard<std::mutex> lock(m);
+        TRecordingMidiOut::Close();
+        cv.notify_all();
+    }
     void Answer()
     {
         std::lock_guard<std::mutex> lock(m);
         answered = true;
         cv.notify_all();
+    }
+    // Waits (a while at most) until the output has been closed.
+    bool WaitClosed()
+    {
+        std::unique_lock<std::mutex> lock(m);
+        return cv.wait_for(lock, std::chrono::seconds(5), [this] { return Closes > 0; });
     }
     int Waiting = 0;
 
@@ -775,7 +787,7 @@ TEST_F(WindowFixture, AWindowClosedWhileTheOutputIsOpeningLeavesNothingOpen)
     }
     // The output answers after the window has gone: what it opened is closed again.
     stalled.Answer();
-    for (int i = 0; i < 2000 && stalled.Closes == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(stalled.WaitClosed());
     EXPECT_EQ(stalled.Opens, 1);
     EXPECT_EQ(stalled.Closes, 1);
     EXPECT_TRUE(stalled.Sent.empty());

@@ -114,6 +114,9 @@ TfrmMain::TfrmMain(TMidiOut &Device, TRingClock &Clock, QWidget *Parent)
 {
     BuildWindow();
     FormCreate();
+    // The fixed size is settled before the window is first shown, so the window manager
+    // offers no maximise button from the start.
+    layout()->activate();
 }
 
 TfrmMain::~TfrmMain() = default;
