@@ -391,7 +391,8 @@ TEST(FluidOutput, ATimedBlowSoundsAtItsTimeInTheRenderedFile)
         const int64_t due = MonotonicMicros() + 120000;
         sound.Strike(1, due);
         const int64_t synthDue = out.SynthMicros(due);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // The file is written a whole audio period at a time, at the real-time pace.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300) + 2 * std::chrono::microseconds(out.PeriodMicros()));
         sound.Close();
 
         int channels = 0, rate = 0;
