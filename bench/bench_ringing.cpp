@@ -3,7 +3,7 @@
 // ringing and the real synthesiser rendering into a WAV file at the real-time pace. Each
 // blow's onset is found in the file and set against the ideal schedule of the striking rules.
 //
-//   bench_ringing [seconds] [file.wav]
+//   bench_ringing [seconds] [file.wav] [period frames]
 #include <QCoreApplication>
 
 #include <fluidsynth.h>
@@ -197,10 +197,14 @@ int main(int argc, char **argv)
     const std::string wav =
         argc > 2 ? argv[2] : (std::filesystem::temp_directory_path() / "bench_ringing.wav").string();
 
-    TFluidMidiOut out(TFluidOptions{"", {"file"}, wav, 40000});
+    // The program's own audio period and look-ahead, unless a period is asked for.
+    TFluidOptions options{"", {"file"}, wav};
+    options.PeriodFrames = argc > 3 ? std::atoi(argv[3]) : 0;
+    TFluidMidiOut out(options);
     TBellSound sound(out);
     sound.SetBells(Bells);
     sound.SetTone(8);
+    sound.OpenWaitMs = 10000;
     sound.Open();
     if (!sound.Opened) {
         std::printf("ringing: the synthesiser could not start (no soundfont?)\n");
@@ -297,6 +301,8 @@ int main(int argc, char **argv)
     for (const Blow &b : blows)
         lateMs.push_back(static_cast<double>(b.handed - (b.due - out.LeadMicros())) * 1e-3);
 
+    std::printf("audio_period: %d frames\n", out.PeriodFrames());
+    std::printf("lead: %.1f ms\n", static_cast<double>(out.LeadMicros()) * 1e-3);
     std::printf("ringing_seconds: %.1f s\n", wall);
     std::printf("blows: %zu count\n", blows.size());
     std::printf("schedule_mismatches: %d count\n", mismatches);

@@ -47,6 +47,9 @@ public:
     // How long before its time a timed message should be handed over; 0 for a device that
     // sends everything at once.
     virtual int64_t LeadMicros() const { return 0; }
+    // The time on the clock timed messages are placed on: a timed message due later than this
+    // has not sounded yet.
+    virtual int64_t NowMicros() const { return MonotonicMicros(); }
 };
 
 // A device for tests: keeps every message with its time (the due time of a timed message,
@@ -68,6 +71,7 @@ public:
     void ShortMsg(uint32_t Msg) override;
     void ShortMsgAt(uint32_t Msg, int64_t DueMicros) override;
     int64_t LeadMicros() const override { return Lead; }
+    int64_t NowMicros() const override { return clock ? clock() : MonotonicMicros(); }
 
     // The messages as a MIDI byte stream, in the order sent.
     std::vector<uint8_t> Bytes() const;

@@ -88,7 +88,9 @@ int64_t TClockTie::Offset(int64_t Now, int64_t SynthNow, int64_t Due)
     } else if (Due != lastDue) {
         lastDue = Due;
         meanSkew += (static_cast<double>(skew) - meanSkew) / 32;
-        if (std::fabs(meanSkew) > 5000) {
+        // The output's clock moves a period at a time, so its skew from ours averages
+        // anywhere within half a period of where it was tied: only beyond that is it drift.
+        if (std::fabs(meanSkew) > static_cast<double>(Burst) / 2 + 5000) {
             const double step = std::clamp(meanSkew, -50.0, 50.0);
             offset -= static_cast<int64_t>(step);
             meanSkew -= step;
@@ -97,7 +99,17 @@ int64_t TClockTie::Offset(int64_t Now, int64_t SynthNow, int64_t Due)
     return offset;
 }
 
-TFluidMidiOut::TFluidMidiOut(TFluidOptions Options) : options(std::move(Options)) {}
+int64_t LeadForPeriod(int PeriodFrames, double SampleRate)
+{
+    const double period = 1e6 * PeriodFrames / (SampleRate > 0 ? SampleRate : 44100.0);
+    return static_cast<int64_t>(period) + 20000;
+}
+
+TFluidMidiOut::TFluidMidiOut(TFluidOptions Options) : options(std::move(Options))
+{
+    lead = options.LeadMicros > 0 ? options.LeadMicros : LeadForPeriod(PeriodFrames(), sampleRate);
+    tie = TClockTie{lead, PeriodMicros()};
+}
 
 TFluidMidiOut::~TFluidMidiOut() { Close(); }
 
@@ -116,6 +128,11 @@ bool TFluidMidiOut::Open()
     if (!settings) return false;
     fluid_settings_setint(settings, "synth.cpu-cores", 1);
     fluid_settings_getnum(settings, "synth.sample-rate", &sampleRate);
+    // The period and the look-ahead go together; a sound card's buffer is kept to two periods,
+    // so a longer period does not also make the sound lag the rows shown.
+    fluid_settings_setint(settings, "audio.period-size", PeriodFrames());
+    fluid_settings_setint(settings, "audio.periods", 2);
+    lead = options.LeadMicros > 0 ? options.LeadMicros : LeadForPeriod(PeriodFrames(), sampleRate);
 
     synth = new_fluid_synth(settings);
     if (!synth || fluid_synth_sfload(synth, soundFont.c_str(), 1) == FLUID_FAILED) {
@@ -154,7 +171,7 @@ bool TFluidMidiOut::Open()
         Close();
         return false;
     }
-    tie = TClockTie{options.LeadMicros};
+    tie = TClockTie{lead, PeriodMicros()};
     return true;
 }
 
@@ -171,7 +188,7 @@ void TFluidMidiOut::Close()
     if (settings) delete_fluid_settings(settings);
     settings = nullptr;
     driverName.clear();
-    tie = TClockTie{options.LeadMicros};
+    tie = TClockTie{lead, PeriodMicros()};
 }
 
 void TFluidMidiOut::ShortMsg(uint32_t Msg)

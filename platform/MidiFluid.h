@@ -25,9 +25,22 @@ struct TFluidOptions {
     // With the driver "file": the sound file written (its type from the extension).
     std::string FileName;
     // How far ahead a timed message is to be handed over: enough to cover the audio
-    // output's own buffering, short enough that Stop still sounds prompt.
-    int64_t LeadMicros = 40000;
+    // output's own buffering, short enough that Stop still sounds prompt. 0: worked out from
+    // the audio period (LeadForPeriod).
+    int64_t LeadMicros = 0;
+    // The audio period, in frames: how much sound the synthesiser renders at a time and, through
+    // a sound server, how much it keeps queued there. Too short a period lets a busy machine
+    // run the server dry, and the ringing drops out. 0: DefaultPeriodFrames.
+    int PeriodFrames = 0;
 };
+
+// The audio period used unless another is asked for.
+constexpr int DefaultPeriodFrames = 4096;
+
+// The look-ahead that goes with an audio period: the synthesiser's clock moves a whole period
+// at a time, so a blow must be handed over more than a period ahead to land in sound not yet
+// rendered, with room for the output thread waking late on a busy machine.
+int64_t LeadForPeriod(int PeriodFrames, double SampleRate);
 
 // The GM soundfont to use: the system's default GM soundfont (which the package system points
 // at the best one installed), else any soundfont in the usual folders; empty when none.
@@ -38,11 +51,13 @@ std::string BestSoundFont();
 // reads SynthNow (all in microseconds).
 class TClockTie {
 public:
-    explicit TClockTie(int64_t LeadMicros) : Lead(LeadMicros) {}
+    // BurstMicros: how far the output's clock moves at a time (its audio period).
+    explicit TClockTie(int64_t LeadMicros, int64_t BurstMicros = 0) : Lead(LeadMicros), Burst(BurstMicros) {}
     int64_t Offset(int64_t Now, int64_t SynthNow, int64_t Due);
     int64_t Current() const { return offset; }
 
     int64_t Lead;
+    int64_t Burst;
     int Anchors = 0; // how often it was tied afresh
 
 private:
@@ -66,7 +81,7 @@ public:
     void Close() override;
     void ShortMsg(uint32_t Msg) override;
     void ShortMsgAt(uint32_t Msg, int64_t DueMicros) override;
-    int64_t LeadMicros() const override { return options.LeadMicros; }
+    int64_t LeadMicros() const override { return lead; }
 
     // Where a clock time falls on the synthesiser's sample clock, in microseconds from its
     // first sample (the first sample of a sound file it writes). Valid once a timed message
@@ -75,6 +90,8 @@ public:
     double SampleRate() const { return sampleRate; }
     const std::string &SoundFontUsed() const { return soundFont; }
     const std::string &DriverUsed() const { return driverName; }
+    int PeriodFrames() const { return options.PeriodFrames > 0 ? options.PeriodFrames : DefaultPeriodFrames; }
+    int64_t PeriodMicros() const { return static_cast<int64_t>(1e6 * PeriodFrames() / sampleRate); }
 
 private:
     TFluidOptions options;
@@ -86,5 +103,6 @@ private:
     double sampleRate = 44100.0;
     std::string soundFont;
     std::string driverName;
-    TClockTie tie{40000};
+    int64_t lead = 0;
+    TClockTie tie{0, 0};
 };

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -122,6 +124,26 @@ TEST_F(SoundFixture, ToneChangeWhileOpenSilencesBeforeAndAfterRetuning)
     EXPECT_EQ(sound.Notes[8], 67);
 }
 
+TEST_F(SoundFixture, AToneChangeEndsABlowHandedOverAheadAtTheNoteItWasStruckWith)
+{
+    sound.Open();
+    out.Lead = 20000;
+    // Bell 3 (note 78) handed over 15 ms before it sounds, bell 4 long sounded.
+    sound.Strike(4, now - 500000);
+    sound.Strike(3, now + 15000);
+    out.Sent.clear();
+    sound.SetTone(8);
+    ASSERT_EQ(out.Sent.size(), 3u);
+    EXPECT_EQ(out.Sent[0].Msg, AllOff);
+    EXPECT_EQ(out.Sent[1].Msg, AllOff);
+    // Its own note off, just after it sounds: at the same instant it would come first.
+    EXPECT_EQ(out.Sent[2], (Entry{Msg(0x80, 78, 127), now + 16000, true}));
+    // A second change has nothing more to end.
+    out.Sent.clear();
+    sound.SetTone(9);
+    EXPECT_EQ(Messages(out), (std::vector<uint32_t>{AllOff, AllOff}));
+}
+
 TEST_F(SoundFixture, NoteTablesAreAMajorScaleDownToTheTenor)
 {
     struct Case {
@@ -197,6 +219,82 @@ TEST_F(SoundFixture, AFailedOpenStaysClosedAndSendsNothing)
     sound.SetVolume(20);
     EXPECT_TRUE(out.Sent.empty());
     EXPECT_TRUE(out.SentWhileClosed.empty());
+}
+
+namespace {
+
+// An output that answers only when the test says so.
+struct SlowMidiOut : TRecordingMidiOut {
+    std::mutex m;
+    std::condition_variable cv;
+    bool answer = false;
+    bool Open() override
+    {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [this] { return answer; });
+        return TRecordingMidiOut::Open();
+    }
+    void Close() override
+    {
+        std::lock_guard<std::mutex> lock(m);
+        TRecordingMidiOut::Close();
+        cv.notify_all();
+    }
+    void Answer()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        answer = true;
+        cv.notify_all();
+    }
+    bool WaitClosed()
+    {
+        std::unique_lock<std::mutex> lock(m);
+        return cv.wait_for(lock, std::chrono::seconds(5), [this] { return Closes > 0; });
+    }
+};
+
+} // namespace
+
+TEST(BellSoundOpening, AnOutputThatAnswersLateIsTakenUpWhenAskedAfterwards)
+{
+    SlowMidiOut out;
+    TBellSound sound(out);
+    sound.OpenWaitMs = 20;
+    sound.SetVolume(50);
+    sound.Open(); // returns after its short wait
+    EXPECT_FALSE(sound.Opened);
+    EXPECT_TRUE(sound.Opening());
+    sound.Open(); // still opening: not started twice
+    sound.CheckOpen();
+    EXPECT_FALSE(sound.Opened);
+    sound.Strike(1, 5);
+    EXPECT_TRUE(out.Sent.empty());
+
+    out.Answer();
+    while (sound.Opening()) std::this_thread::yield();
+    sound.CheckOpen();
+    EXPECT_TRUE(sound.Opened);
+    EXPECT_EQ(out.Opens, 1);
+    EXPECT_EQ(Messages(out), (std::vector<uint32_t>{AllOff, AllOff, Msg(0xB0, 7, 63)}));
+    sound.Close();
+    EXPECT_EQ(out.Closes, 1);
+}
+
+TEST(BellSoundOpening, ClosedBeforeTheOutputAnswersItIsClosedWhenItDoes)
+{
+    SlowMidiOut out;
+    {
+        TBellSound sound(out);
+        sound.OpenWaitMs = 0;
+        sound.Open();
+        sound.Close();
+        EXPECT_TRUE(sound.Opening()); // still inside the output
+    }
+    out.Answer();
+    EXPECT_TRUE(out.WaitClosed());
+    EXPECT_EQ(out.Opens, 1);
+    EXPECT_EQ(out.Closes, 1);
+    EXPECT_TRUE(out.Sent.empty());
 }
 
 TEST(BellSoundLifetime, ClosedOnceByTheWindowIsNotClosedAgainByTheDestructor)
@@ -293,7 +391,8 @@ TEST(FluidOutput, ATimedBlowSoundsAtItsTimeInTheRenderedFile)
         const int64_t due = MonotonicMicros() + 120000;
         sound.Strike(1, due);
         const int64_t synthDue = out.SynthMicros(due);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // The file is written a whole audio period at a time, at the real-time pace.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300) + 2 * std::chrono::microseconds(out.PeriodMicros()));
         sound.Close();
 
         int channels = 0, rate = 0;
@@ -371,4 +470,22 @@ TEST(ClockTie, AJumpOfTheOutputTiesTheClocksAfresh)
     // Far behind (a stall of the output) does the same.
     EXPECT_EQ(tie.Offset(711000, 524000, 751000), 711000 - 524000);
     EXPECT_EQ(tie.Anchors, 3);
+}
+
+TEST(ClockTie, AnOutputThatMovesAWholeLongPeriodAtATimeLeavesTheTieWhereItWas)
+{
+    // A 4096-frame period (about 93 ms): the output's clock is a staircase, and wherever in a
+    // step the tie was made, its skew from ours averages up to half a step away.
+    const int64_t period = 92880, lead = LeadForPeriod(4096, 44100.0);
+    EXPECT_GE(lead, period);
+    for (int64_t tiedAt : {int64_t{0}, period / 4, period / 2, period - 1000}) {
+        TClockTie tie(lead, period);
+        auto synth = [&](int64_t now) { return (now + tiedAt) / period * period; };
+        const int64_t first = tie.Offset(0, synth(0), lead);
+        for (int blow = 1; blow < 3000; ++blow) {
+            const int64_t now = blow * 237000 + (blow * 7919) % 3000;
+            ASSERT_EQ(tie.Offset(now, synth(now), now + lead), first) << tiedAt << " blow " << blow;
+        }
+        EXPECT_EQ(tie.Anchors, 1);
+    }
 }

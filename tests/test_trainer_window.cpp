@@ -2,6 +2,7 @@
 // the settings, ringing, stop and ring again, closing while ringing, pick and reveal, help.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -13,8 +14,12 @@
 #include <QKeyEvent>
 #include <QTest>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include "QtTestApp.h"
 #include "HelpViewer.h"
@@ -458,4 +463,353 @@ TEST_F(WindowFixture, HelpContentsShowsTandrelsHelpFileAndClosingClosesIt)
     frm->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(HelpViewer::Windows().empty());
+}
+
+// ---------------------------------------------------------------------------------------
+// Keys in open lists, the window's size and its lists' rows
+
+namespace {
+
+enum class Key { Esc, Enter };
+
+// The list that is open now, if any.
+QWidget *OpenList() { return QApplication::activePopupWidget(); }
+
+// A key as the window system delivers it: to an open list, which holds the keyboard, else to
+// the window; window-wide shortcuts are looked at on the way.
+void Press(TfrmMain &frm, Qt::Key key)
+{
+    QTest::keyClick(OpenList() ? OpenList()->windowHandle() : frm.windowHandle(), key);
+}
+void Press(TfrmMain &frm, Key key) { Press(frm, key == Key::Esc ? Qt::Key_Escape : Qt::Key_Return); }
+
+} // namespace
+
+TEST_F(WindowFixture, EscAndEnterInAnOpenListStayWithTheList)
+{
+    frm->show();
+    frm->activateWindow();
+    if (!QTest::qWaitForWindowActive(frm.get(), 2000)) GTEST_SKIP() << "no window activation on this platform";
+    struct Case {
+        const char *list;
+        bool ringing;
+        Key key;
+    } cases[] = {
+        {"cboBells", false, Key::Esc},      {"cboBells", false, Key::Enter},
+        {"cboMethod", false, Key::Esc},     {"cboMethod", false, Key::Enter},
+        {"cboErrorBell", false, Key::Esc},  {"cboErrorBell", false, Key::Enter},
+        // While ringing the bells and method lists are disabled; the error bell's is open to use.
+        {"cboErrorBell", true, Key::Esc},   {"cboErrorBell", true, Key::Enter},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.list) + (c.ringing ? " ringing " : " idle ") +
+                     (c.key == Key::Esc ? "Esc" : "Enter"));
+        ChooseBells(2);
+        out.Sent.clear();
+        auto *list = frm->findChild<QComboBox *>(c.list);
+        ASSERT_NE(list, nullptr);
+        const int before = list->currentIndex();
+        bool wasOpen = false, closedByKey = false, ringingAfterKey = false;
+        int chosen = -1;
+        auto useList = [&] {
+            list->showPopup();
+            wasOpen = OpenList() != nullptr;
+            // Enter chooses the item below the current one.
+            if (c.key == Key::Enter) Press(*frm, Qt::Key_Down);
+            Press(*frm, c.key);
+            closedByKey = OpenList() == nullptr;
+            chosen = list->currentIndex();
+            ringingAfterKey = !frm->Stopped && frm->butStop->isEnabled();
+        };
+        if (c.ringing) {
+            bool used = false;
+            RingUntil([&](int n) {
+                if (n == 3 && !used) {
+                    used = true;
+                    useList();
+                }
+                return n >= 12;
+            });
+            EXPECT_TRUE(used);
+            EXPECT_TRUE(ringingAfterKey);
+            EXPECT_GE(NoteOns(), 12); // the ringing went on
+        } else {
+            useList();
+            EXPECT_TRUE(frm->isVisible()); // Esc did not end the program
+            EXPECT_TRUE(frm->Stopped);     // Enter did not ring
+            EXPECT_EQ(NoteOns(), 0);
+        }
+        EXPECT_TRUE(wasOpen);
+        EXPECT_TRUE(closedByKey);
+        EXPECT_EQ(chosen, c.key == Key::Esc ? before : before + 1);
+        if (OpenList()) OpenList()->close();
+    }
+    EXPECT_TRUE(boxes.Boxes().empty());
+
+    // With no list open the keys still reach the buttons: Enter rings, Esc stops, then Esc exits.
+    ChooseBells(2);
+    frm->cboMethod->setFocus();
+    bool escaped = false;
+    clock.hook = [&] {
+        if (NoteOns() == 3 && !escaped) {
+            escaped = true;
+            Press(*frm, Key::Esc);
+        }
+    };
+    out.Sent.clear();
+    Press(*frm, Key::Enter);
+    clock.hook = nullptr;
+    EXPECT_TRUE(escaped);
+    EXPECT_TRUE(frm->Stopped);
+    EXPECT_EQ(NoteOns(), 4);
+    Press(*frm, Key::Esc);
+    EXPECT_FALSE(frm->isVisible());
+}
+
+TEST_F(WindowFixture, TheErrorBellListShowsTwelveRows)
+{
+    frm->show();
+    ChooseBells(4); // 12 bells: 13 items
+    ASSERT_EQ(frm->cboErrorBell->count(), 13);
+    EXPECT_EQ(frm->cboErrorBell->maxVisibleItems(), 12);
+    EXPECT_EQ(frm->cboMethod->maxVisibleItems(), 9);
+    frm->cboErrorBell->showPopup();
+    ASSERT_NE(OpenList(), nullptr);
+    QAbstractItemView *view = frm->cboErrorBell->view();
+    const QRect shown = view->viewport()->rect();
+    int rows = 0;
+    for (int i = 0; i < frm->cboErrorBell->count(); ++i)
+        if (shown.contains(view->visualRect(frm->cboErrorBell->model()->index(i, 0)))) ++rows;
+    EXPECT_EQ(rows, 12);
+    frm->cboErrorBell->hidePopup();
+}
+
+TEST_F(WindowFixture, TheWindowHasAFixedSizeWithTheSystemMenuAndMinimiseButtonOnly)
+{
+    frm->show();
+    QCoreApplication::processEvents();
+    const Qt::WindowFlags flags = frm->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
+    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowStaysOnTopHint);
+    const QSize size = frm->size();
+    EXPECT_EQ(frm->minimumSize(), size);
+    EXPECT_EQ(frm->maximumSize(), size);
+    // Neither hiding the error nor another stage changes it.
+    frm->butErrorPick->click();
+    ChooseBells(4);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frm->size(), size);
+    frm->resize(size * 2);
+    EXPECT_EQ(frm->size(), size);
+}
+
+// ---------------------------------------------------------------------------------------
+// Stop and Ring again, a tone change with a blow handed over ahead
+
+namespace {
+
+// The note-ons sent, in order, with their times.
+std::vector<TRecordingMidiOut::Entry> NoteOnEntries(const TRecordingMidiOut &out)
+{
+    std::vector<TRecordingMidiOut::Entry> v;
+    for (const auto &e : out.Sent)
+        if (MidiStatus(e.Msg) == 0x90) v.push_back(e);
+    return v;
+}
+
+} // namespace
+
+TEST_F(WindowFixture, StopAndRingAgainInsideOneWaitRingsOneRingAfterTheOther)
+{
+    int pressedAt = -1, finalStopAt = -1;
+    clock.hook = [&] {
+        const int n = NoteOns();
+        if (n == 12 && pressedAt < 0) {
+            pressedAt = n;
+            frm->butStop->click();
+            frm->butRing->click(); // within the same blow's wait
+        } else if (n == 40 && finalStopAt < 0) {
+            finalStopAt = n;
+            frm->butStop->click();
+        }
+    };
+    frm->butRing->click();
+    clock.hook = nullptr;
+    ASSERT_EQ(pressedAt, 12);
+    ASSERT_EQ(finalStopAt, 40);
+    const auto ons = NoteOnEntries(out);
+    // After the final Stop only the blow whose wait was running.
+    EXPECT_LE(static_cast<int>(ons.size()), finalStopAt + 1);
+    // Never two blows at one instant, never a blow before the one before it.
+    for (size_t i = 1; i < ons.size(); ++i) EXPECT_GT(ons[i].Micros, ons[i - 1].Micros) << "blow " << i + 1;
+    // The old ring struck the blow it was waiting for; the new one began from rounds with its
+    // handstroke gap and a whole interval after that blow.
+    ASSERT_GT(ons.size(), 14u);
+    EXPECT_EQ(ons[13].Micros - ons[12].Micros, 2 * 237000);
+    EXPECT_TRUE(frm->Stopped);
+    EXPECT_TRUE(frm->butRing->isEnabled());
+    EXPECT_FALSE(frm->butStop->isEnabled());
+    // Ringing once more after all that works as ever.
+    out.Sent.clear();
+    RingUntil([](int n) { return n >= 8; });
+    EXPECT_EQ(NoteOns(), 9);
+}
+
+TEST_F(WindowFixture, AToneChangeEndsEveryNoteStruckAtTheOldPitchIncludingOneHandedOverAhead)
+{
+    out.Lead = 20000; // blows go to the sound 20 ms ahead of their time
+    size_t changedAt = 0;
+    int64_t changedWhen = 0;
+    RingUntil([&](int n) {
+        if (n == 10 && changedAt == 0) {
+            changedAt = out.Sent.size();
+            changedWhen = clock.now;
+            frm->trbTone->setValue(2);
+        }
+        return n >= 20;
+    });
+    ASSERT_GT(changedAt, 0u);
+    // The tenth blow was handed over before the change and sounds after it.
+    const auto &sent = out.Sent;
+    int ahead = 0;
+    for (size_t i = 0; i < changedAt; ++i) {
+        const auto &on = sent[i];
+        if (MidiStatus(on.Msg) != 0x90) continue;
+        if (on.Micros > changedWhen) ++ahead;
+        // Something after it in time ends this note: its own note off or all notes off.
+        bool ended = false;
+        for (size_t j = i + 1; j < sent.size() && !ended; ++j) {
+            const auto &e = sent[j];
+            const bool endsIt = (MidiStatus(e.Msg) == 0x80 && MidiData1(e.Msg) == MidiData1(on.Msg)) ||
+                                e.Msg == MidiShortMsg(0xB0, 123, 0);
+            ended = endsIt && e.Micros > on.Micros;
+        }
+        EXPECT_TRUE(ended) << "note " << MidiData1(on.Msg) << " at " << on.Micros << " rings on";
+    }
+    EXPECT_GE(ahead, 1);
+}
+
+// ---------------------------------------------------------------------------------------
+// An audio output that does not answer
+
+namespace {
+
+// An output whose opening waits until the test lets it answer, as a stalled sound server does.
+class StalledMidiOut : public TRecordingMidiOut {
+public:
+    using TRecordingMidiOut::TRecordingMidiOut;
+    bool Open() override
+    {
+        std::unique_lock<std::mutex> lock(m);
+        ++Waiting;
+        cv.wait(lock, [this] { return answered; });
+        return TRecordingMidiOut::Open();
+    }
+    void Close() override
+    {
+        std::lock_guard<std::mutex> lock(m);
+        TRecordingMidiOut::Close();
+        cv.notify_all();
+    }
+    void Answer()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        answered = true;
+        cv.notify_all();
+    }
+    // Waits (a while at most) until the output has been closed.
+    bool WaitClosed()
+    {
+        std::unique_lock<std::mutex> lock(m);
+        return cv.wait_for(lock, std::chrono::seconds(5), [this] { return Closes > 0; });
+    }
+    int Waiting = 0;
+
+private:
+    std::mutex m;
+    std::condition_variable cv;
+    bool answered = false;
+};
+
+} // namespace
+
+TEST_F(WindowFixture, TheWindowAppearsAtOnceWhileTheOutputDoesNotAnswer)
+{
+    StalledMidiOut stalled{[this] { return clock.now; }};
+    {
+        const auto started = std::chrono::steady_clock::now();
+        TfrmMain w(stalled, clock);
+        w.show();
+        QCoreApplication::processEvents();
+        const auto took = std::chrono::steady_clock::now() - started;
+        EXPECT_LT(took, std::chrono::seconds(1));
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_FALSE(w.Sound.Opened);
+        EXPECT_TRUE(w.Sound.Opening());
+
+        // Ring while it is still opening: said so, nothing else.
+        w.butRing->click();
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text, "Unable to start sound");
+        EXPECT_TRUE(w.Stopped);
+        EXPECT_TRUE(w.butRing->isEnabled());
+
+        // The server comes back: the next Ring uses it, with the settings applied first.
+        stalled.Answer();
+        while (w.Sound.Opening()) std::this_thread::yield();
+        clock.hook = [&] {
+            int ons = 0;
+            for (const auto &e : stalled.Sent) ons += MidiStatus(e.Msg) == 0x90;
+            if (ons >= 4) w.butStop->click();
+        };
+        w.butRing->click();
+        clock.hook = nullptr;
+        EXPECT_EQ(boxes.Boxes().size(), 1u);
+        ASSERT_TRUE(w.Sound.Opened);
+        ASSERT_GE(stalled.Sent.size(), 3u);
+        EXPECT_EQ(stalled.Sent[0].Msg, MidiShortMsg(0xB0, 123, 0));
+        EXPECT_EQ(stalled.Sent[2].Msg, MidiShortMsg(0xB0, 7, 63));
+        EXPECT_EQ(stalled.Opens, 1); // one opening, taken up late
+        w.close();
+    }
+    EXPECT_EQ(stalled.Closes, 1);
+}
+
+TEST_F(WindowFixture, AWindowClosedWhileTheOutputIsOpeningLeavesNothingOpen)
+{
+    StalledMidiOut stalled;
+    {
+        TfrmMain w(stalled, clock);
+        w.show();
+        w.close();
+    }
+    // The output answers after the window has gone: what it opened is closed again.
+    stalled.Answer();
+    EXPECT_TRUE(stalled.WaitClosed());
+    EXPECT_EQ(stalled.Opens, 1);
+    EXPECT_EQ(stalled.Closes, 1);
+    EXPECT_TRUE(stalled.Sent.empty());
+}
+
+TEST_F(WindowFixture, ASoundThatFailedToOpenIsTriedAgainAtTheNextRing)
+{
+    TRecordingMidiOut later{[this] { return clock.now; }};
+    later.FailOpen = true;
+    TfrmMain w(later, clock);
+    EXPECT_FALSE(w.Sound.Opened);
+    w.butRing->click();
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Unable to start sound");
+    // The sound comes back: Ring opens it and rings.
+    later.FailOpen = false;
+    clock.hook = [&] {
+        if (later.IsOpen && later.Sent.size() > 12) w.butStop->click();
+    };
+    w.butRing->click();
+    clock.hook = nullptr;
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_TRUE(w.Sound.Opened);
+    EXPECT_GE(later.Opens, 2);
 }

@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QFont>
 
+#include <memory>
+
 #include "C_Ringing.h"
 #include "MidiFluid.h"
 #include "SingleCopy.h"
@@ -17,10 +19,14 @@ int main(int argc, char **argv)
     TSingleCopy guard("Tandrel");
     if (!guard.Acquire()) return 0;
 
-    TFluidMidiOut midi; // the best GM soundfont, the default audio output
+    auto midi = std::make_unique<TFluidMidiOut>(); // the best GM soundfont, the default audio output
     TEventLoopClock clock;
-    TfrmMain frmMain(midi, clock);
+    TfrmMain frmMain(*midi, clock);
     guard.SetWindow(&frmMain);
     frmMain.show();
-    return app.exec();
+    const int result = app.exec();
+    // An output still opening (a sound server that never answered) is inside the sound
+    // library on its own thread: it is left to the end of the program, not taken down under it.
+    if (frmMain.Sound.Opening()) (void)midi.release();
+    return result;
 }

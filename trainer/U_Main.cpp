@@ -15,13 +15,14 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QShortcut>
+#include <QProxyStyle>
 #include <QSlider>
 #include <QVBoxLayout>
 
 #include <chrono>
 
 #include "A_Funcs.h"
+#include "DialogKeys.h"
 #include "HelpViewer.h"
 #include "Messages.h"
 #include "U_About.h"
@@ -41,6 +42,19 @@ QLabel *Heading(const QString &Text, QWidget *Parent)
     l->setAlignment(Qt::AlignCenter);
     return l;
 }
+
+// The drop-down lists open as lists below the box, showing the rows they are given: the
+// style in use would otherwise open them as a menu over the box, as long as every item.
+class TListPopupStyle : public QProxyStyle {
+public:
+    TListPopupStyle() : QProxyStyle(QApplication::style()->name()) {}
+    int styleHint(StyleHint Hint, const QStyleOption *Option, const QWidget *Widget,
+                  QStyleHintReturn *Return) const override
+    {
+        if (Hint == QStyle::SH_ComboBox_Popup) return 0;
+        return QProxyStyle::styleHint(Hint, Option, Widget, Return);
+    }
+};
 
 // A control that is hidden keeps its room, so the panel does not jump when the error is hidden.
 void KeepRoomWhenHidden(QWidget *W)
@@ -86,7 +100,8 @@ public:
     int ErrorPercent() override { return f.scbPercent->value() * 5; }
     int Rhythm() override { return f.rgpRhythm->ItemIndex(); }
     int Interval() override { return f.Interval; }
-    bool Stopped() override { return f.Stopped; }
+    // A ring asked for again ends the one running, as Stop would.
+    bool Stopped() override { return f.Stopped || f.RingAgain; }
     void ShowRow(const std::string &Text) override { f.lblRow->setText(QString::fromLatin1(Text.c_str())); }
 
 private:
@@ -99,6 +114,9 @@ TfrmMain::TfrmMain(TMidiOut &Device, TRingClock &Clock, QWidget *Parent)
 {
     BuildWindow();
     FormCreate();
+    // The fixed size is settled before the window is first shown, so the window manager
+    // offers no maximise button from the start.
+    layout()->activate();
 }
 
 TfrmMain::~TfrmMain() = default;
@@ -261,10 +279,8 @@ void TfrmMain::BuildWindow()
     outer->addLayout(buttons);
 
     // Ring is the default button, Stop and Exit both cancel buttons (only one is enabled).
-    for (int key : {Qt::Key_Return, Qt::Key_Enter})
-        connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, this, [this] { EnterPressed(); });
-    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
-            [this] { EscapePressed(); });
+    // They have Enter and Esc only when no control took the key: an open list keeps them.
+    new TDialogKeys(this, butRing, {butStop, butExit});
 
     // The user's choices in the lists; the sliders and the scroll bar act on every change of
     // position, as their handlers only restate the setting.
@@ -282,23 +298,14 @@ void TfrmMain::BuildWindow()
     connect(mnuHContents, &QAction::triggered, this, [this] { mnuHContentsClick(); });
     connect(mnuHAbout, &QAction::triggered, this, [this] { mnuHAboutClick(); });
 
+    auto *listStyle = new TListPopupStyle;
+    listStyle->setParent(this);
+    for (QComboBox *c : {cboBells, cboMethod, cboErrorBell}) c->setStyle(listStyle);
+
+    // A fixed size: the window is as large as its controls and cannot be resized or maximised.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
     frmAbout = new TfrmAbout(this);
-}
-
-void TfrmMain::EnterPressed()
-{
-    // A focused button takes Enter itself; anywhere else Enter rings.
-    if (auto *b = qobject_cast<QPushButton *>(focusWidget()); b && b->isEnabled() && b->isVisible()) {
-        b->click();
-        return;
-    }
-    if (butRing->isEnabled()) butRing->click();
-}
-
-void TfrmMain::EscapePressed()
-{
-    if (butStop->isEnabled()) butStop->click();
-    else if (butExit->isEnabled()) butExit->click();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -441,11 +448,14 @@ void TfrmMain::trbSpeedChange()
 
 void TfrmMain::butRingClick()
 {
+    // The output opens on its own thread; one that has not opened by now is tried again,
+    // so a sound server that did not answer at the start can be used once it is back.
+    Sound.CheckOpen();
+    if (!Sound.Opened && !Sound.Opening()) Sound.Open();
     if (!Sound.Opened) {
         Messages::Message("Unable to start sound");
         return;
     }
-    Store.Build();
     butStop->setEnabled(true);
     butStop->setFocus();
     for (QWidget *w : {static_cast<QWidget *>(cboBells), static_cast<QWidget *>(cboMethod),
@@ -453,7 +463,19 @@ void TfrmMain::butRingClick()
                        static_cast<QWidget *>(butExit)})
         w->setEnabled(false);
     Stopped = false;
-    Ringing.Ring();
+    if (ringing) {
+        // Stop and Ring again inside one blow's wait: the ring still waiting finishes that
+        // blow and ends, and the new one starts from rounds after it, never inside it.
+        RingAgain = true;
+        return;
+    }
+    ringing = true;
+    do {
+        RingAgain = false;
+        Store.Build();
+        Ringing.Ring();
+    } while (RingAgain && !Stopped);
+    ringing = false;
     // The controls were put back by Stop.
 }
 
@@ -467,6 +489,7 @@ void TfrmMain::Pause(int Ms) { Ringing.Pause(Ms); }
 void TfrmMain::butStopClick()
 {
     Stopped = true;
+    RingAgain = false;
     lblRow->clear();
     for (QWidget *w : {static_cast<QWidget *>(cboBells), static_cast<QWidget *>(cboMethod),
                        static_cast<QWidget *>(butErrorPick), static_cast<QWidget *>(butRing),

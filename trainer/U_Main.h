@@ -46,6 +46,8 @@ public:
     ~TfrmMain() override;
 
     bool Stopped = true;
+    // Ring was pressed again while the ring before was still in its last wait.
+    bool RingAgain = false;
     int Interval = 0;
     TMethodList Methods;
     TMethStore Store;
@@ -121,10 +123,9 @@ protected:
 
 private:
     void BuildWindow();
-    // Enter acts on the default button (Ring), Esc on whichever cancel button is enabled.
-    void EnterPressed();
-    void EscapePressed();
 
     std::mt19937 random;
     bool centred = false;
+    // The ringing loop is running (perhaps suspended in a wait while a handler runs).
+    bool ringing = false;
 };
