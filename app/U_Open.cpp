@@ -124,7 +124,7 @@ QRadioButton *TRadioGroup::Button(int Index) const { return static_cast<QRadioBu
 TfrmOpen::TfrmOpen(QWidget *Parent) : QDialog(Parent)
 {
     setObjectName(QStringLiteral("frmOpen"));
-    setWindowFlags((windowFlags() | Qt::WindowStaysOnTopHint) & ~Qt::WindowContextHelpButtonHint);
+    setWindowFlags(FixedDialogFlags(true, true));
     setModal(true);
 
     rgpLibrary = Named(new TRadioGroup(QStringLiteral("Method Library "),

@@ -10,10 +10,13 @@
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QToolBar>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <filesystem>
+
+#include "WindowOwner.h"
 
 namespace HelpViewer {
 
@@ -63,6 +66,53 @@ private:
     QUrl current{Scheme + QStringLiteral(":/")};
 };
 
+// A help window belongs to the window it was asked from, so that it shows in front of that
+// window and, asked from a modal dialog, takes input while the dialog runs. When that dialog
+// closes, the window passes on to whatever then owns the windows (the main window), and stays.
+class OwnerWatch : public QObject {
+public:
+    OwnerWatch(HelpWindow *Help, QWidget *Owner) : QObject(Help), help(Help), owner(Owner)
+    {
+        if (owner) owner->installEventFilter(this);
+    }
+    ~OwnerWatch() override
+    {
+        if (owner) owner->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Watched == owner && Event->type() == QEvent::Hide && !Event->spontaneous()) {
+            const bool shown = help->isVisible() || help->property("shownForOwner").toBool();
+            QPointer<HelpWindow> h = help;
+            QTimer::singleShot(0, help, [h, shown] {
+                if (!h) return;
+                WindowOwner::Own(h, WindowOwner::Current());
+                if (shown) h->show();
+                h->setProperty("shownForOwner", false);
+            });
+            // The window goes with its owner; it comes back at once under the next owner.
+            help->setProperty("shownForOwner", shown);
+        }
+        return QObject::eventFilter(Watched, Event);
+    }
+
+private:
+    HelpWindow *help;
+    QPointer<QWidget> owner;
+};
+
+void OwnHelp(HelpWindow *Help)
+{
+    QWidget *owner = WindowOwner::Current();
+    if (owner == Help || (owner && owner->window() == Help)) return;
+    for (QObject *child : Help->children())
+        if (auto *watch = dynamic_cast<OwnerWatch *>(child)) delete watch;
+    WindowOwner::Own(Help, owner);
+    new OwnerWatch(Help, owner);
+}
+
 QString ToQString(const std::string &s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 std::string PagePart(const std::string &PageName)
@@ -102,6 +152,7 @@ Result DisplayTopic(const std::string &FileAndTopic)
         window = new HelpWindow(std::move(file));
         Registry().emplace_back(window);
     }
+    OwnHelp(window);
     window->ShowPage(page);
     window->show();
     window->raise();

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+class QMessageBox;
+
 namespace Messages {
 
 // The kinds the programs use: information, warning (both OK), the Yes/No confirmation, the
@@ -47,6 +49,12 @@ std::string DisplayText(const std::string &Text);
 
 // An empty hook puts the boxes back on the screen.
 void SetHook(Hook H);
+
+// For tests of the boxes themselves: while a watcher is set (and no hook), every box is made
+// and shown as for a person, also on the offscreen platform, and the watcher is handed each
+// box once it runs; it must close the box (press one of its buttons).
+using Watcher = std::function<void(QMessageBox &)>;
+void SetWatcher(Watcher W);
 
 // For tests: while it lives, every box is recorded instead of shown. Confirmations take the
 // answers queued with Answer() in turn; one that finds the queue empty is answered No and
