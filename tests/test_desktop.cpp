@@ -6,6 +6,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QCompleter>
+#include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -314,5 +318,62 @@ TEST(TitleBarButtons, FixedSizeDialogsAskForNoMinimiseOrMaximiseAndTheAboutBoxFo
         EXPECT_FALSE(f.testFlag(Qt::WindowContextHelpButtonHint)) << row.name;
         EXPECT_EQ(f.testFlag(Qt::WindowCloseButtonHint), row.closeBox) << row.name;
     }
+    ForgetCardSystem();
+}
+
+TEST(ImportFileChooser, TheFirstClickAfterItClosesReachesTheImportDialog)
+{
+    TempLibrary lib;
+    for (int k = 1; k <= MaxCards; ++k) {
+        Cards[static_cast<size_t>(k)] = std::make_unique<TBellCard>();
+        Cards[static_cast<size_t>(k)]->CreateParts();
+    }
+    DefaultOptions = std::make_unique<TBellOptions>();
+    const std::string path = lib.Folder + "/methods-to-import.csv";
+    {
+        std::FILE *f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("0,OV_Method_Library,Test build\n6,Plain Bob Minor,x16x16x16 LH12,A\n", f);
+        std::fclose(f);
+    }
+    TfrmImportMethods dlg;
+    bool chooserSeen = false, popupLeft = true, closed = false;
+    QString progress;
+    QTimer::singleShot(0, &dlg, [&] {
+        // In the chooser: a path typed as a person types it, the completer's list open, Enter.
+        QTimer::singleShot(0, &dlg, [&] {
+            auto *chooser = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!chooser) return;
+            chooserSeen = true;
+            auto *name = chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (!name) return chooser->reject();
+            name->setFocus();
+            // Typed at a person's speed and Enter at once: the chooser is still reading the
+            // folder for its completer when it closes.
+            chooser->setDirectory(QString::fromStdString(lib.Folder));
+            for (const QChar c : QStringLiteral("methods-to-import.csv")) {
+                QTest::keyClicks(name, QString(c));
+                QCoreApplication::processEvents();
+            }
+            QTest::keyClick(name, Qt::Key_Return);
+            if (chooser->isVisible()) chooser->reject();
+        });
+        dlg.butSelect->click();
+        progress = dlg.lblProgress->text();
+        // Time for the folder to be read, as it is while a person moves to the next button.
+        for (int i = 0; i < 10; ++i) QTest::qWait(20);
+        popupLeft = QApplication::activePopupWidget() != nullptr;
+        // The first click a person makes after the chooser: Close, through the window system.
+        QTest::mouseClick(dlg.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          dlg.butClose->mapTo(&dlg, dlg.butClose->rect().center()));
+        QCoreApplication::processEvents();
+        closed = !dlg.isVisible();
+        if (!closed) dlg.reject();
+    });
+    dlg.exec();
+    EXPECT_TRUE(chooserSeen);
+    EXPECT_EQ(progress, QStringLiteral("Ready to Import"));
+    EXPECT_FALSE(popupLeft);
+    EXPECT_TRUE(closed);
     ForgetCardSystem();
 }

@@ -256,8 +256,9 @@ TEST_F(ImportMethods, ReplaceBuildsTheLibraryFromTheFileInTidyForm)
     EXPECT_EQ(Asked(), std::vector<std::string>{RenameQuestion});
     EXPECT_EQ(Progress(), "7 Methods Imported");
     EXPECT_EQ(Buttons(), "011111");
+    // The header line is one step too: the bar ends full, as the calls import's does.
     EXPECT_EQ(dlg->barProgress->maximum(), 14);
-    EXPECT_EQ(dlg->barProgress->value(), 13);
+    EXPECT_EQ(dlg->barProgress->value(), 14);
     Close();
 
     EXPECT_EQ(Records("MAIN"), Replaced);
