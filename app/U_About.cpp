@@ -95,7 +95,8 @@ TfrmAbout::TfrmAbout(QWidget *Parent) : QDialog(Parent)
     lblNotice = CentredLabel(QString(), pnlTitle, "lblNotice", Face("MS Sans Serif", 16, true), false);
     lblNotice->setGeometry(4, 116, 325, 20);
 
-    lblLibrary = CentredLabel(QStringLiteral("Built with Qt, CHMLib, FluidSynth (Tandrel) and GoogleTest"), this,
+    // The credit for the method library the program is shipped to import.
+    lblLibrary = CentredLabel(QStringLiteral("Method Library from the Central Council of Church Bell Ringers"), this,
                               "lblLibrary", font(), false);
     lblLibrary->setGeometry(4, 154, 341, 16);
 

@@ -417,6 +417,9 @@ void TfrmOpen::DataChange()
     following = false;
     dbeInfo->setText(onRecord ? FromLatin1(RTrim(t.GetField(InfoField))) : QString());
     dbeGroupInfo->setText(onRecord ? FromLatin1(RTrim(t.GetField("GROUP"))) : QString());
+    // A notation longer than the field shows its start, where a ringer reads it from.
+    dbeInfo->setCursorPosition(0);
+    dbeGroupInfo->setCursorPosition(0);
 }
 
 void TfrmOpen::GridRowChanged(int Row)
