@@ -4,6 +4,7 @@
 // the title-bar buttons they should have; an open drop-down list keeps its Esc and Enter.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -14,6 +15,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -375,5 +377,90 @@ TEST(ImportFileChooser, TheFirstClickAfterItClosesReachesTheImportDialog)
     EXPECT_EQ(progress, QStringLiteral("Ready to Import"));
     EXPECT_FALSE(popupLeft);
     EXPECT_TRUE(closed);
+    ForgetCardSystem();
+}
+
+namespace {
+
+// The keys a window-wide shortcut would take from an open drop-down list.
+bool TakesEscOrEnter(const QKeySequence &Keys)
+{
+    for (int key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter})
+        if (Keys.matches(QKeySequence(key)) == QKeySequence::ExactMatch) return true;
+    return false;
+}
+
+} // namespace
+
+TEST(DropDownLists, NoWindowOfTheProgramHasAWindowWideEscOrEnterShortcut)
+{
+    TempLibrary lib;
+    auto main = std::make_unique<TfrmMain>();
+    std::vector<QWidget *> windows{main.get(),
+                                   new TfrmAbout(main.get()),
+                                   new TfrmIntMeth(main.get()),
+                                   new TfrmEdit(main.get()),
+                                   new TfrmOpen(main.get()),
+                                   new TfrmOptions(main.get()),
+                                   new TfrmPrint(main.get()),
+                                   new TfrmImportMethods(main.get()),
+                                   new TfrmImportCalls(main.get())};
+    for (QWidget *w : windows) {
+        const std::string name = w->objectName().toStdString() + " " + w->windowTitle().toStdString();
+        for (QShortcut *s : w->findChildren<QShortcut *>())
+            EXPECT_FALSE(TakesEscOrEnter(s->key()) && s->context() != Qt::WidgetShortcut) << name;
+        for (QAction *a : w->findChildren<QAction *>())
+            for (const QKeySequence &k : a->shortcuts())
+                EXPECT_FALSE(TakesEscOrEnter(k) && a->shortcutContext() != Qt::WidgetShortcut) << name;
+    }
+    main.reset();
+    ForgetCardSystem();
+}
+
+TEST(DropDownLists, AnOpenListClosesOnEscAndChoosesOnEnterAndNothingMore)
+{
+    TempLibrary lib;
+    for (int k = 1; k <= MaxCards; ++k) {
+        Cards[static_cast<size_t>(k)] = std::make_unique<TBellCard>();
+        Cards[static_cast<size_t>(k)]->CreateParts();
+    }
+    CurrentCard = 1;
+    DefaultOptions = std::make_unique<TBellOptions>();
+    Cards[1]->Store->Bells = 8;
+    Cards[1]->Store->Name = "PLAIN BOB MAJOR";
+    Cards[1]->Store->Notation = "-18-18-18-18 LH12";
+    TfrmEdit edit;
+    bool openAfterEsc = false, listClosedByEsc = false, openAfterEnter = false, listClosedByEnter = false;
+    int chosen = -1;
+    QTimer::singleShot(0, &edit, [&] {
+        QComboBox *list = edit.cboBells;
+        list->setFocus();
+        list->showPopup();
+        QCoreApplication::processEvents();
+        if (QWidget *popup = QApplication::activePopupWidget()) QTest::keyClick(popup, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        listClosedByEsc = QApplication::activePopupWidget() == nullptr;
+        openAfterEsc = edit.isVisible();
+
+        list->showPopup();
+        QCoreApplication::processEvents();
+        if (QWidget *popup = QApplication::activePopupWidget()) {
+            QWidget *view = list->view();
+            QTest::keyClick(view, Qt::Key_Down);
+            QTest::keyClick(view, Qt::Key_Return);
+        }
+        QCoreApplication::processEvents();
+        listClosedByEnter = QApplication::activePopupWidget() == nullptr;
+        openAfterEnter = edit.isVisible();
+        chosen = list->currentIndex();
+        edit.reject();
+    });
+    edit.exec();
+    EXPECT_TRUE(listClosedByEsc);
+    EXPECT_TRUE(openAfterEsc);
+    EXPECT_TRUE(listClosedByEnter);
+    EXPECT_TRUE(openAfterEnter);
+    EXPECT_EQ(chosen, 5); // 9 - Caters, one below 8 - Major
+    EXPECT_FALSE(Cards[1]->Changed);
     ForgetCardSystem();
 }
