@@ -12,6 +12,7 @@
 #include <QShowEvent>
 
 #include "Canvas.h"
+#include "TitleBar.h"
 
 namespace {
 
@@ -114,6 +115,8 @@ void TfrmAbout::showEvent(QShowEvent *Event)
 {
     QDialog::showEvent(Event);
     if (Event->spontaneous()) return;
+    // Before the window manager first sees the window: the flags alone would get every button.
+    TitleBar::NoButtons(this);
     CentreOnScreen(this);
     FormActivate();
 }

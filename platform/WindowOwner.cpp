@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 namespace WindowOwner {
 
@@ -37,12 +38,17 @@ void Own(QWidget *Window, QWidget *Owner)
     if (Window->parentWidget() == Owner && sameFlags) return;
     flags.setFlag(Qt::WindowStaysOnTopHint, onTop);
     const bool shown = Window->isVisible();
+    // A window that has been on the screen keeps its place, also when it is hidden just now.
+    const bool placed = Window->testAttribute(Qt::WA_WState_Created);
     const QRect place = Window->geometry();
     Window->setParent(Owner, flags);
-    if (shown) {
+    if (placed) {
+        // Asked of the window system as a place the user chose, not one it may pick itself.
         Window->setGeometry(place);
-        Window->show();
+        Window->winId();
+        if (QWindow *handle = Window->windowHandle()) handle->setPosition(place.topLeft());
     }
+    if (shown) Window->show();
 }
 
 } // namespace WindowOwner

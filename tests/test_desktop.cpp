@@ -193,6 +193,7 @@ TEST_F(Owners, HelpAskedFromADialogIsInFrontOfItAndTakesInputWhileItRuns)
 {
     const std::string file = HelpViewer::ProgramFile("Orvane3.chm");
     QString before, afterClick, afterBack;
+    QRect place;
     bool ownedByDialog = false, inFront = false, backEnabled = false;
     WhileTheDialogRuns([&] {
         ASSERT_EQ(HelpViewer::DisplayTopic(file + "::/editing_method.htm"), HelpViewer::Result::Shown);
@@ -203,6 +204,8 @@ TEST_F(Owners, HelpAskedFromADialogIsInFrontOfItAndTakesInputWhileItRuns)
         inFront = help->isVisible() && help->windowFlags().testFlag(Qt::WindowStaysOnTopHint) &&
                   help->windowHandle() && help->windowHandle()->transientParent() == dialog->windowHandle();
         before = help->Browser()->source().toString();
+        help->move(140, 90);
+        place = help->geometry();
 
         // A click on another topic of the contents, as a person makes it, through the window
         // system: a window that the modal dialog blocks would drop it.
@@ -251,6 +254,8 @@ TEST_F(Owners, HelpAskedFromADialogIsInFrontOfItAndTakesInputWhileItRuns)
     EXPECT_TRUE(help->isVisible());
     EXPECT_EQ(help->parentWidget(), &main);
     EXPECT_FALSE(help->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    // Where the ringer put it.
+    EXPECT_EQ(help->geometry(), place);
 }
 
 TEST(Captions, AreTheProgramsOwnTextsWithNothingAdded)
