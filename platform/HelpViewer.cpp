@@ -188,7 +188,11 @@ std::string ProgramFile(const std::string &Name)
 }
 
 HelpWindow::HelpWindow(std::shared_ptr<ChmFile> File, QWidget *Parent)
-    : QWidget(Parent, Qt::Window), file(std::move(File))
+    // A dialog-kind window, so that the window system keeps it in front of the window it
+    // belongs to; it can still be resized, minimised and maximised as a reader likes.
+    : QWidget(Parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                          Qt::WindowCloseButtonHint),
+      file(std::move(File))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     QString title = ToQString(file->Title());

@@ -2,6 +2,9 @@
 // them: single-byte Latin-1 with "\r" for a line break; a box shows them as plain text, never
 // rich text, so a method name with "<" in it shows as typed.
 //
+// Every box belongs to the modal dialog that runs (else the main window): it is modal, stays in
+// front of that window under any window manager, and stays on top with a dialog that does.
+//
 // Tests install a hook (or a Messages::Catcher) that answers the boxes instead of a person.
 // A box that nobody can answer (no hook, and no screen or the offscreen platform) ends the
 // program with the box's text on stderr, so a test that meets an unexpected box fails at once

@@ -201,7 +201,9 @@ TEST_F(Owners, HelpAskedFromADialogIsInFrontOfItAndTakesInputWhileItRuns)
         HelpViewer::HelpWindow *help = HelpViewer::Windows().front();
         QCoreApplication::processEvents();
         ownedByDialog = help->parentWidget() == dialog;
-        inFront = help->isVisible() && help->windowFlags().testFlag(Qt::WindowStaysOnTopHint) &&
+        // A dialog-kind window: the window system keeps it above the window it belongs to.
+        inFront = help->isVisible() && help->windowType() == Qt::Dialog &&
+                  help->windowFlags().testFlag(Qt::WindowStaysOnTopHint) &&
                   help->windowHandle() && help->windowHandle()->transientParent() == dialog->windowHandle();
         before = help->Browser()->source().toString();
         help->move(140, 90);
