@@ -451,7 +451,7 @@ TEST(DropDownLists, AnOpenListClosesOnEscAndChoosesOnEnterAndNothingMore)
 
         list->showPopup();
         QCoreApplication::processEvents();
-        if (QWidget *popup = QApplication::activePopupWidget()) {
+        if (QApplication::activePopupWidget()) {
             QWidget *view = list->view();
             QTest::keyClick(view, Qt::Key_Down);
             QTest::keyClick(view, Qt::Key_Return);
