@@ -66,9 +66,12 @@ private:
     QUrl current{Scheme + QStringLiteral(":/")};
 };
 
+void OwnHelp(HelpWindow *Help);
+
 // A help window belongs to the window it was asked from, so that it shows in front of that
 // window and, asked from a modal dialog, takes input while the dialog runs. When that dialog
-// closes, the window passes on to whatever then owns the windows (the main window), and stays.
+// closes, the help window (which stays on the screen) passes on to the window that then owns
+// the windows, the main window.
 class OwnerWatch : public QObject {
 public:
     OwnerWatch(HelpWindow *Help, QWidget *Owner) : QObject(Help), help(Help), owner(Owner)
@@ -83,18 +86,11 @@ public:
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override
     {
-        if (Watched == owner && Event->type() == QEvent::Hide && !Event->spontaneous()) {
-            const bool shown = help->isVisible() || help->property("shownForOwner").toBool();
-            QPointer<HelpWindow> h = help;
-            QTimer::singleShot(0, help, [h, shown] {
-                if (!h) return;
-                WindowOwner::Own(h, WindowOwner::Current());
-                if (shown) h->show();
-                h->setProperty("shownForOwner", false);
+        // Once the dialog's modal loop is over, so that the next owner is known.
+        if (Watched == owner && Event->type() == QEvent::Hide && !Event->spontaneous())
+            QTimer::singleShot(0, help, [h = QPointer<HelpWindow>(help)] {
+                if (h) OwnHelp(h);
             });
-            // The window goes with its owner; it comes back at once under the next owner.
-            help->setProperty("shownForOwner", shown);
-        }
         return QObject::eventFilter(Watched, Event);
     }
 
