@@ -1,5 +1,15 @@
 #include "MethodGrid.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+
 #include "DbfTable.h"
 #include "G_Funcs.h"
 
@@ -35,6 +45,64 @@ QValidator::State TLibraryTextValidator::validate(QString &Input, int &) const
         if (u >= 'a' && u <= 'z') c = QChar(static_cast<char16_t>(u - 'a' + 'A'));
     }
     return Acceptable;
+}
+
+TLibraryEdit::TLibraryEdit(int MaxLength, QWidget *Parent) : QLineEdit(Parent) { setMaxLength(MaxLength); }
+
+bool TLibraryEdit::Fits(const QString &Text, bool ReplacesSelection) const
+{
+    const qsizetype kept = text().size() - (ReplacesSelection ? selectedText().size() : 0);
+    return kept + Text.size() <= maxLength();
+}
+
+void TLibraryEdit::paste()
+{
+    if (isReadOnly()) return;
+    if (!Fits(QGuiApplication::clipboard()->text(), true)) return;
+    QLineEdit::paste();
+}
+
+void TLibraryEdit::keyPressEvent(QKeyEvent *Event)
+{
+    if (Event->matches(QKeySequence::Paste)) {
+        paste();
+        Event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(Event);
+}
+
+void TLibraryEdit::contextMenuEvent(QContextMenuEvent *Event)
+{
+    QMenu *menu = createStandardContextMenu();
+    for (QAction *a : menu->actions()) {
+        if (a->objectName() != QLatin1String("edit-paste")) continue;
+        a->disconnect();
+        connect(a, &QAction::triggered, this, [this] { paste(); });
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(Event->globalPos());
+}
+
+void TLibraryEdit::mouseReleaseEvent(QMouseEvent *Event)
+{
+    // The middle button pastes the selection of another window.
+    if (Event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection() &&
+        !Fits(QGuiApplication::clipboard()->text(QClipboard::Selection), false)) {
+        Event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(Event);
+}
+
+void TLibraryEdit::dropEvent(QDropEvent *Event)
+{
+    const bool fromHere = Event->source() == this;
+    if (!fromHere && Event->mimeData() && !Fits(Event->mimeData()->text(), false)) {
+        Event->ignore();
+        return;
+    }
+    QLineEdit::dropEvent(Event);
 }
 
 void TMethodGrid::SetColumns(const std::vector<TGridColumn> &Columns)

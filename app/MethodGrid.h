@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QLineEdit>
 #include <QString>
 #include <QValidator>
 
@@ -46,6 +47,25 @@ class TLibraryTextValidator : public QValidator {
 public:
     using QValidator::QValidator;
     State validate(QString &Input, int &Pos) const override;
+};
+
+// A yellow box for a library field: typing stops at the field's width, and a paste or a drop
+// that would not fit whole is refused whole, never cut into a text that may be another method.
+class TLibraryEdit : public QLineEdit {
+public:
+    TLibraryEdit(int MaxLength, QWidget *Parent = nullptr);
+    // The clipboard's text whole, or nothing when it would not fit (also Ctrl+V, Shift+Insert
+    // and the box's menu).
+    void paste();
+
+protected:
+    void keyPressEvent(QKeyEvent *Event) override;
+    void contextMenuEvent(QContextMenuEvent *Event) override;
+    void mouseReleaseEvent(QMouseEvent *Event) override;
+    void dropEvent(QDropEvent *Event) override;
+
+private:
+    bool Fits(const QString &Text, bool ReplacesSelection) const;
 };
 
 struct TGridColumn {

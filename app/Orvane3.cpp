@@ -27,11 +27,10 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Orvane 3.3"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Orvane 3.3"));
+    SetApplicationTitle();
 
     // A second start brings the first copy forward and ends, before any table is touched.
-    TSingleCopy guard(QStringLiteral("Orvane 3.3"));
+    TSingleCopy guard(QString::fromLatin1(ApplicationTitle));
     if (!guard.Acquire()) return 0;
 
     CommandGuard::SetCloseTables([] {

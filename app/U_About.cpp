@@ -12,6 +12,7 @@
 #include <QShowEvent>
 
 #include "Canvas.h"
+#include "TitleBar.h"
 
 namespace {
 
@@ -95,7 +96,8 @@ TfrmAbout::TfrmAbout(QWidget *Parent) : QDialog(Parent)
     lblNotice = CentredLabel(QString(), pnlTitle, "lblNotice", Face("MS Sans Serif", 16, true), false);
     lblNotice->setGeometry(4, 116, 325, 20);
 
-    lblLibrary = CentredLabel(QStringLiteral("Built with Qt, CHMLib, FluidSynth (Tandrel) and GoogleTest"), this,
+    // The credit for the method library the program is shipped to import.
+    lblLibrary = CentredLabel(QStringLiteral("Method Library from the Central Council of Church Bell Ringers"), this,
                               "lblLibrary", font(), false);
     lblLibrary->setGeometry(4, 154, 341, 16);
 
@@ -113,6 +115,8 @@ void TfrmAbout::showEvent(QShowEvent *Event)
 {
     QDialog::showEvent(Event);
     if (Event->spontaneous()) return;
+    // Before the window manager first sees the window: the flags alone would get every button.
+    TitleBar::NoButtons(this);
     CentreOnScreen(this);
     FormActivate();
 }

@@ -51,7 +51,7 @@ void Yellow(QWidget *W)
 TfrmEdit::TfrmEdit(QWidget *Parent) : QDialog(Parent)
 {
     setObjectName(QStringLiteral("frmEdit"));
-    setWindowFlags((windowFlags() | Qt::WindowStaysOnTopHint) & ~Qt::WindowContextHelpButtonHint);
+    setWindowFlags(FixedDialogFlags(true, true));
     setModal(true);
 
     lblBells = Named(new QLabel(QStringLiteral("Number of Bells"), this), "lblBells");
@@ -61,12 +61,12 @@ TfrmEdit::TfrmEdit(QWidget *Parent) : QDialog(Parent)
 
     auto *validator = new TLibraryTextValidator(this);
     lblName = Named(new QLabel(QStringLiteral("Method Name"), this), "lblName");
-    edtName = Named(new QLineEdit(this), "edtName");
+    edtName = Named(new TLibraryEdit(NameWidth, this), "edtName");
     edtName->setValidator(validator);
     edtName->setMinimumWidth(420);
     lblName->setBuddy(edtName);
     lblPlaces = Named(new QLabel(QStringLiteral("Place Notation"), this), "lblPlaces");
-    edtPlaces = Named(new QLineEdit(this), "edtPlaces");
+    edtPlaces = Named(new TLibraryEdit(PlacesWidth, this), "edtPlaces");
     edtPlaces->setValidator(validator);
     lblPlaces->setBuddy(edtPlaces);
     for (QWidget *w : {static_cast<QWidget *>(cboBells), static_cast<QWidget *>(edtName), static_cast<QWidget *>(edtPlaces)})
@@ -127,8 +127,10 @@ void TfrmEdit::showEvent(QShowEvent *Event)
 {
     QDialog::showEvent(Event);
     if (Event->spontaneous()) return;
-    CentreOnScreen(this);
     CommandGuard::Run([this] { FormActivate(); });
+    // Centred once the form is filled: the copy buttons shown or hidden change its width.
+    if (layout()) layout()->activate();
+    CentreOnScreen(this);
 }
 
 void TfrmEdit::FormActivate()

@@ -16,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class TBellCard;
+class TLibraryEdit;
 
 class TfrmEdit : public QDialog {
 public:
@@ -24,9 +25,9 @@ public:
     QLabel *lblBells;
     QComboBox *cboBells;
     QLabel *lblName;
-    QLineEdit *edtName;
+    TLibraryEdit *edtName;
     QLabel *lblPlaces;
-    QLineEdit *edtPlaces;
+    TLibraryEdit *edtPlaces;
     QPushButton *butCopyName;
     QPushButton *butCopyPlaces;
     QPushButton *butOK;

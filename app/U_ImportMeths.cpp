@@ -2,7 +2,9 @@
 
 #include "WindowLook.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -12,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -200,6 +203,24 @@ void TfrmImportMethods::FormActivate()
 
 namespace {
 
+// Closes a list of the chooser that opens while the chooser itself is not shown.
+class TClosedWhileHidden : public QObject {
+public:
+    TClosedWhileHidden(QWidget *Chooser, QWidget *List) : QObject(List), chooser(Chooser), list(List) {}
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Watched == list && Event->type() == QEvent::Show && !chooser->isVisible())
+            QTimer::singleShot(0, list, [l = list] { l->hide(); });
+        return QObject::eventFilter(Watched, Event);
+    }
+
+private:
+    QWidget *chooser;
+    QWidget *list;
+};
+
 // The open-file dialog of an import, made on first use; the path chosen, or empty for Cancel.
 QString AskForImportFile(QWidget *Parent, QFileDialog *&Dialog, const QString &Filter)
 {
@@ -211,7 +232,20 @@ QString AskForImportFile(QWidget *Parent, QFileDialog *&Dialog, const QString &F
         Dialog->setNameFilter(Filter);
         Dialog->setDirectory(QDir::homePath());
     }
-    if (Dialog->exec() != QDialog::Accepted) return QString();
+    const int answer = Dialog->exec();
+    // The chooser's completer may still be reading a folder as Enter closes the chooser, and
+    // open its list afterwards over the import dialog, where it would swallow the next click
+    // or key: its lists are closed, and kept closed while the chooser is not shown.
+    for (QCompleter *completer : Dialog->findChildren<QCompleter *>())
+        if (QAbstractItemView *list = completer->popup()) {
+            list->hide();
+            if (!list->property("keptClosed").toBool()) {
+                list->setProperty("keptClosed", true);
+                list->installEventFilter(new TClosedWhileHidden(Dialog, list));
+            }
+        }
+    Parent->activateWindow();
+    if (answer != QDialog::Accepted) return QString();
     const QStringList files = Dialog->selectedFiles();
     return files.isEmpty() ? QString() : files.first();
 }
@@ -356,6 +390,8 @@ void TfrmImportMethods::ImportMethods(const std::string &Mode)
         SetFieldCut(Library, "places", AllTrim(Imports.GetField("places")));
         if (hasHeader) Library.ReplaceRec();
         else Library.AppendRec();
+        // The header line is one of the bar's steps, so the bar is full once the last line is in.
+        barProgress->setValue(1);
         Imports.Skip(1);
 
         TBellStore spare;

@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOptionTab>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -36,6 +37,7 @@
 #include "Text.h"
 #include "U_Data.h"
 #include "WindowLook.h"
+#include "WindowOwner.h"
 
 TfrmMain *frmMain = nullptr;
 
@@ -53,9 +55,12 @@ void Guarded(F &&Command)
 
 } // namespace
 
+void SetApplicationTitle() { QApplication::setApplicationName(QString::fromLatin1(ApplicationTitle)); }
+
 TfrmMain::TfrmMain()
 {
     frmMain = this;
+    WindowOwner::SetMainWindow(this);
     setWindowTitle(QStringLiteral("Orvane"));
     setFont(DialogFont(8));
     Terminate = [] { QApplication::quit(); };
@@ -298,6 +303,8 @@ void TfrmMain::FormActivate()
     // The tab width is fixed once, from the maximised window: a fifth of it, less a little.
     FTabWidth = static_cast<int>(static_cast<long long>(width()) * 10 / 52);
     tbsMain->setStyleSheet(QStringLiteral("QTabBar::tab { width: %1px; }").arg(FTabWidth));
+    // The captions are fitted to the tab here; the tab bar is not to cut them again.
+    tbsMain->tabBar()->setElideMode(Qt::ElideNone);
 }
 
 void TfrmMain::EnableCardControls(bool Active)
@@ -417,13 +424,32 @@ int TfrmMain::FindFreeCard() const
     return 0;
 }
 
+int TfrmMain::TabTextRoom() const
+{
+    if (FTabWidth <= 0) return 0;
+    // The room inside a tab of the fixed width, less the tab's own padding and frame, as the
+    // tab bar's style lays out a tab's text.
+    const QTabBar *bar = tbsMain->tabBar();
+    QStyleOptionTab tab;
+    tab.initFrom(bar);
+    tab.shape = bar->shape();
+    tab.documentMode = tbsMain->documentMode();
+    tab.text = QStringLiteral("8");
+    tab.rect = QRect(QPoint(0, 0), bar->style()->sizeFromContents(QStyle::CT_TabBarTab, &tab,
+                                                                  QSize(FTabWidth, bar->fontMetrics().height()), bar));
+    const QRect text = bar->style()->subElementRect(QStyle::SE_TabBarTabText, &tab, bar);
+    return std::min(FTabWidth, text.width());
+}
+
 std::string TfrmMain::FitTabCaption(const std::string &Name) const
 {
-    const QFontMetrics metrics(font());
+    // Measured in the font the tab draws its caption with, against the room the tab leaves for it.
+    const QFontMetrics metrics(tbsMain->tabBar()->font());
     auto width = [&](const std::string &text) { return metrics.horizontalAdvance(QString::fromLatin1(text)); };
+    const int room = TabTextRoom();
     std::string T = Name;
-    if (width(T + "8") <= FTabWidth) return T;
-    while (!T.empty() && width(T + "...8") > FTabWidth) T.pop_back();
+    if (width(T + "8") <= room) return T;
+    while (!T.empty() && width(T + "...8") > room) T.pop_back();
     return T + "...";
 }
 

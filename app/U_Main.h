@@ -111,8 +111,10 @@ public:
     void mnuHWhatsNewClick();
     void mnuHTutorialClick();
 
-    // The caption a tab shows for a method's name, fitted to the tab width.
+    // The caption a tab shows for a method's name, fitted to the room for text in a tab.
     std::string FitTabCaption(const std::string &Name) const;
+    // The width a tab leaves for its caption: the tab width less the tab's padding.
+    int TabTextRoom() const;
     // The view marked in the View menu and shown in the view box.
     int MarkedView() const { return FMarkedView; }
 
@@ -144,3 +146,9 @@ private:
 };
 
 extern TfrmMain *frmMain;
+
+// The program's title: the single-copy guard finds a running copy by it and the message boxes
+// carry it. It is the application's name only: a display name would be added by the window
+// system to the end of every window's caption.
+inline constexpr const char *ApplicationTitle = "Orvane 3.3";
+void SetApplicationTitle();

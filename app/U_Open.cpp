@@ -124,7 +124,7 @@ QRadioButton *TRadioGroup::Button(int Index) const { return static_cast<QRadioBu
 TfrmOpen::TfrmOpen(QWidget *Parent) : QDialog(Parent)
 {
     setObjectName(QStringLiteral("frmOpen"));
-    setWindowFlags((windowFlags() | Qt::WindowStaysOnTopHint) & ~Qt::WindowContextHelpButtonHint);
+    setWindowFlags(FixedDialogFlags(true, true));
     setModal(true);
 
     rgpLibrary = Named(new TRadioGroup(QStringLiteral("Method Library "),
@@ -417,6 +417,9 @@ void TfrmOpen::DataChange()
     following = false;
     dbeInfo->setText(onRecord ? FromLatin1(RTrim(t.GetField(InfoField))) : QString());
     dbeGroupInfo->setText(onRecord ? FromLatin1(RTrim(t.GetField("GROUP"))) : QString());
+    // A notation longer than the field shows its start, where a ringer reads it from.
+    dbeInfo->setCursorPosition(0);
+    dbeGroupInfo->setCursorPosition(0);
 }
 
 void TfrmOpen::GridRowChanged(int Row)

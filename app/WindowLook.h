@@ -16,6 +16,17 @@ inline QFont DialogFont(int Points, bool Bold = false)
     return f;
 }
 
+// The title bar a fixed-size dialog asks for, exactly: its caption, a close box when it has one,
+// and never a minimise or maximise button (without CustomizeWindowHint the window system would
+// choose the buttons itself).
+inline Qt::WindowFlags FixedDialogFlags(bool CloseBox, bool OnTop)
+{
+    Qt::WindowFlags f = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (CloseBox) f |= Qt::WindowCloseButtonHint;
+    if (OnTop) f |= Qt::WindowStaysOnTopHint;
+    return f;
+}
+
 // Opens a dialog in the middle of the screen, whatever window it belongs to.
 inline void CentreOnScreen(QWidget *Window)
 {

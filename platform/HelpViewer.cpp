@@ -10,10 +10,13 @@
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QToolBar>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <filesystem>
+
+#include "WindowOwner.h"
 
 namespace HelpViewer {
 
@@ -63,6 +66,49 @@ private:
     QUrl current{Scheme + QStringLiteral(":/")};
 };
 
+void OwnHelp(HelpWindow *Help);
+
+// A help window belongs to the window it was asked from, so that it shows in front of that
+// window and, asked from a modal dialog, takes input while the dialog runs. When that dialog
+// closes, the help window (which stays on the screen) passes on to the window that then owns
+// the windows, the main window.
+class OwnerWatch : public QObject {
+public:
+    OwnerWatch(HelpWindow *Help, QWidget *Owner) : QObject(Help), help(Help), owner(Owner)
+    {
+        if (owner) owner->installEventFilter(this);
+    }
+    ~OwnerWatch() override
+    {
+        if (owner) owner->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        // Once the dialog's modal loop is over, so that the next owner is known.
+        if (Watched == owner && Event->type() == QEvent::Hide && !Event->spontaneous())
+            QTimer::singleShot(0, help, [h = QPointer<HelpWindow>(help)] {
+                if (h) OwnHelp(h);
+            });
+        return QObject::eventFilter(Watched, Event);
+    }
+
+private:
+    HelpWindow *help;
+    QPointer<QWidget> owner;
+};
+
+void OwnHelp(HelpWindow *Help)
+{
+    QWidget *owner = WindowOwner::Current();
+    if (owner == Help || (owner && owner->window() == Help)) return;
+    for (QObject *child : Help->children())
+        if (auto *watch = dynamic_cast<OwnerWatch *>(child)) delete watch;
+    WindowOwner::Own(Help, owner);
+    new OwnerWatch(Help, owner);
+}
+
 QString ToQString(const std::string &s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 std::string PagePart(const std::string &PageName)
@@ -102,6 +148,7 @@ Result DisplayTopic(const std::string &FileAndTopic)
         window = new HelpWindow(std::move(file));
         Registry().emplace_back(window);
     }
+    OwnHelp(window);
     window->ShowPage(page);
     window->show();
     window->raise();
@@ -137,7 +184,11 @@ std::string ProgramFile(const std::string &Name)
 }
 
 HelpWindow::HelpWindow(std::shared_ptr<ChmFile> File, QWidget *Parent)
-    : QWidget(Parent, Qt::Window), file(std::move(File))
+    // A dialog-kind window, so that the window system keeps it in front of the window it
+    // belongs to; it can still be resized, minimised and maximised as a reader likes.
+    : QWidget(Parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                          Qt::WindowCloseButtonHint),
+      file(std::move(File))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     QString title = ToQString(file->Title());

@@ -2,6 +2,10 @@
 // itself. Each help file gets one window, made when it is first asked for and brought forward
 // on every later request; links, pictures and style sheets are all read from the same file.
 //
+// A help window belongs to the window it was asked from (the modal dialog that runs, else the
+// main window): it shows in front of it and takes input while a dialog runs; when that dialog
+// closes, it passes to the main window and stays where it was.
+//
 // A request names the file and, optionally, a page inside it, the way the help command writes
 // it: "/path/Orvane3.chm" for the file's start page, "/path/Orvane3.chm::/options.htm" for a
 // page (an "#anchor" after the page name is honoured).

@@ -5,6 +5,9 @@
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QMessageBox>
+#include <QTimer>
+
+#include "WindowOwner.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +27,12 @@ ChoiceHook &CurrentChoiceHook()
 {
     static ChoiceHook hook;
     return hook;
+}
+
+Watcher &CurrentWatcher()
+{
+    static Watcher watcher;
+    return watcher;
 }
 
 std::vector<std::string> Captions(const std::string &Buttons)
@@ -64,7 +73,28 @@ const char *KindName(Kind K)
 bool NobodyToAnswer()
 {
     if (qobject_cast<QApplication *>(QCoreApplication::instance()) == nullptr) return true;
+    if (CurrentWatcher()) return false;
     return QGuiApplication::platformName() == QLatin1String("offscreen");
+}
+
+// A box belongs to the modal dialog that runs, else to the main window: the window manager
+// then keeps it in front of that window, also of a dialog that stays on top, and it is modal.
+void Own(QMessageBox &Box)
+{
+    QWidget *owner = WindowOwner::Current();
+    Box.setParent(owner, Box.windowFlags());
+    Box.setWindowModality(Qt::ApplicationModal);
+}
+
+int Run(QMessageBox &Box)
+{
+    // Set last: the box puts its own flags back as it is filled.
+    const QWidget *owner = Box.parentWidget();
+    if (owner && owner->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        Box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    if (const Watcher &watcher = CurrentWatcher())
+        QTimer::singleShot(0, &Box, [&Box, watcher] { watcher(Box); });
+    return Box.exec();
 }
 
 bool Show(Kind K, const std::string &Text)
@@ -78,7 +108,8 @@ bool Show(Kind K, const std::string &Text)
     }
 
     QMessageBox box;
-    box.setWindowTitle(K == Kind::Halted ? QStringLiteral("Program halted.") : QGuiApplication::applicationDisplayName());
+    Own(box);
+    box.setWindowTitle(K == Kind::Halted ? QStringLiteral("Program halted.") : QCoreApplication::applicationName());
     box.setTextFormat(Qt::PlainText);
     box.setText(QString::fromLatin1(DisplayText(Text)));
     switch (K) {
@@ -96,7 +127,7 @@ bool Show(Kind K, const std::string &Text)
     } else {
         box.setStandardButtons(QMessageBox::Ok);
     }
-    return box.exec() == QMessageBox::Yes;
+    return Run(box) == QMessageBox::Yes;
 }
 
 } // namespace
@@ -133,6 +164,7 @@ char Choice(const std::string &Title, const std::string &Text, const std::string
         std::abort();
     }
     QMessageBox box;
+    Own(box);
     box.setWindowTitle(QString::fromLatin1(Title));
     box.setTextFormat(Qt::PlainText);
     box.setText(QString::fromLatin1(DisplayText(Text)));
@@ -143,13 +175,15 @@ char Choice(const std::string &Title, const std::string &Text, const std::string
     box.setWindowFlag(Qt::WindowCloseButtonHint, false);
     box.setEscapeButton(static_cast<QAbstractButton *>(nullptr));
     for (;;) {
-        box.exec();
+        Run(box);
         for (size_t i = 0; i < pressed.size(); ++i)
             if (box.clickedButton() == pressed[i]) return FirstLetter(captions[i]);
     }
 }
 
 void SetHook(Hook H) { CurrentHook() = std::move(H); }
+
+void SetWatcher(Watcher W) { CurrentWatcher() = std::move(W); }
 
 Catcher::Catcher()
 {

@@ -2,6 +2,9 @@
 // them: single-byte Latin-1 with "\r" for a line break; a box shows them as plain text, never
 // rich text, so a method name with "<" in it shows as typed.
 //
+// Every box belongs to the modal dialog that runs (else the main window): it is modal, stays in
+// front of that window under any window manager, and stays on top with a dialog that does.
+//
 // Tests install a hook (or a Messages::Catcher) that answers the boxes instead of a person.
 // A box that nobody can answer (no hook, and no screen or the offscreen platform) ends the
 // program with the box's text on stderr, so a test that meets an unexpected box fails at once
@@ -12,6 +15,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+class QMessageBox;
 
 namespace Messages {
 
@@ -47,6 +52,12 @@ std::string DisplayText(const std::string &Text);
 
 // An empty hook puts the boxes back on the screen.
 void SetHook(Hook H);
+
+// For tests of the boxes themselves: while a watcher is set (and no hook), every box is made
+// and shown as for a person, also on the offscreen platform, and the watcher is handed each
+// box once it runs; it must close the box (press one of its buttons).
+using Watcher = std::function<void(QMessageBox &)>;
+void SetWatcher(Watcher W);
 
 // For tests: while it lives, every box is recorded instead of shown. Confirmations take the
 // answers queued with Answer() in turn; one that finds the queue empty is answered No and

@@ -1,6 +1,8 @@
 #include "SingleCopy.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -84,13 +86,36 @@ void TSingleCopy::Answer()
     }
 }
 
+void TSingleCopy::SetWindow(QWidget *Window)
+{
+    if (window) window->removeEventFilter(this);
+    window = Window;
+    if (!window) return;
+    shownState = window->windowState() & ~(Qt::WindowMinimized | Qt::WindowActive);
+    window->installEventFilter(this);
+}
+
+bool TSingleCopy::eventFilter(QObject *Watched, QEvent *Event)
+{
+    // A window manager may drop the maximised state from a minimised window, so the state to
+    // come back to is noted while the window is not minimised.
+    if (Watched == window && Event->type() == QEvent::WindowStateChange && !window->isMinimized())
+        shownState = window->windowState() & ~Qt::WindowActive;
+    return QObject::eventFilter(Watched, Event);
+}
+
 void TSingleCopy::ComeForward()
 {
     if (window) {
-        if (window->isMinimized()) window->showNormal();
-        else window->show();
+        if (window->isMinimized()) window->setWindowState(shownState | Qt::WindowActive);
+        window->show();
         window->raise();
         window->activateWindow();
+        // A dialog the copy is running stays in front of its window.
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            modal->raise();
+            modal->activateWindow();
+        }
     }
     if (OnComeForward) OnComeForward();
 }

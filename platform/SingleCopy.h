@@ -25,8 +25,9 @@ public:
     // copy was asked to come forward, and this one should end.
     bool Acquire();
 
-    // The window a later start brings forward: restored if minimised, raised and activated.
-    void SetWindow(QWidget *Window) { window = Window; }
+    // The window a later start brings forward: restored, if minimised, to the state it had
+    // before (maximised, say), raised and activated, with any dialog it is running in front.
+    void SetWindow(QWidget *Window);
     // Told of every come-forward request after the window has been brought forward.
     std::function<void()> OnComeForward;
 
@@ -39,5 +40,9 @@ private:
 
     QString name;
     QLocalServer *server = nullptr;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
     QPointer<QWidget> window;
+    // The window's state before it was last minimised.
+    Qt::WindowStates shownState = Qt::WindowNoState;
 };

@@ -33,8 +33,11 @@ TEST(AboutBox, ShowsTitleVersionNoticeAndCreditsAtEveryShowing)
         EXPECT_FALSE(notice.isEmpty());
     }
     EXPECT_EQ(about.lblTitle->text(), "Orvane");
-    for (const char *library : {"Qt", "CHMLib", "FluidSynth", "GoogleTest"})
-        EXPECT_TRUE(about.lblLibrary->text().contains(QString::fromLatin1(library))) << library;
+    // The credit is for the method library, and names nothing of the ear trainer's.
+    EXPECT_TRUE(about.lblLibrary->text().contains(QStringLiteral("Method Library"))) << about.lblLibrary->text().toStdString();
+    EXPECT_TRUE(about.lblLibrary->text().contains(QStringLiteral("Central Council"))) << about.lblLibrary->text().toStdString();
+    for (const char *other : {"FluidSynth", "Tandrel", "soundfont", "MIDI"})
+        EXPECT_FALSE(about.lblLibrary->text().contains(QString::fromLatin1(other), Qt::CaseInsensitive)) << other;
 
     // Each text stands on one line inside its label, on the fonts every machine has.
     for (QLabel *label : {about.lblTitle, about.lblVersion, about.lblNotice, about.lblLibrary}) {

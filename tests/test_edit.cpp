@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <string>
@@ -31,8 +32,6 @@ namespace {
 
 const std::string NoNameMsg = "No Method Name Entered.";
 const std::string NoNotationMsg = "No Place Notation Entered.";
-const std::string NameTooLongMsg = "The Method Name is too long.\r\rOnly 60 characters are allowed.";
-const std::string PlacesTooLongMsg = "The Place Notation is too long.\r\rOnly 98 characters are allowed.";
 
 class EditDialog : public ::testing::Test {
 protected:
@@ -143,9 +142,6 @@ TEST_F(EditDialog, OkChecksInOrder)
         {"X", ".", 8, NoNotationMsg},
         {"X", "-16-17", 6, "Error in the Place Notation:\r\r-16-17\r\rError at:\r\r-16-17 <--"},
         {"X", valid8, 6, "Error in the Place Notation:\r\r-18-18-18-18 LH12\r\rError at:\r\r-18 <--"},
-        {std::string(61, 'N'), valid8, 8, NameTooLongMsg},
-        {std::string(61, 'N'), "", 8, NameTooLongMsg},
-        {"X", places98 + ".", 8, PlacesTooLongMsg},
         {std::string(60, 'N'), valid8, 8, ""},
         {"   ", valid8, 8, ""},
         {"X", places98, 8, ""},
@@ -253,22 +249,63 @@ TEST_F(EditDialog, OnlyWhatTheLibraryCanHoldIsTyped)
     dlg->edtName->paste();
     EXPECT_EQ(dlg->edtName->text(), QStringLiteral("ST \u00e9TIENNE"));
 
-    // A long paste is taken whole, and OK refuses it: the library would have cut it.
-    const QString longName(70, QLatin1Char('n'));
-    QApplication::clipboard()->setText(longName);
-    dlg->edtName->clear();
-    dlg->edtName->paste();
-    EXPECT_EQ(dlg->edtName->text(), longName.toUpper());
-    dlg->edtPlaces->setText(QStringLiteral("-18-18-18-18 LH12"));
-    dlg->butOK->click();
-    ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text, NameTooLongMsg);
-    EXPECT_FALSE(Cards[2]->Changed);
-
     dlg->edtName->setText(QStringLiteral("ST \u00e9TIENNE"));
+    dlg->edtPlaces->setText(QStringLiteral("-18-18-18-18 LH12"));
     dlg->butOK->click();
     EXPECT_TRUE(Cards[2]->Changed);
     EXPECT_EQ(Store().Name, "ST \xe9TIENNE");
+}
+
+TEST_F(EditDialog, TheBoxesTakeNoMoreThanTheLibraryFieldsHold)
+{
+    Prime(8, "", "");
+    Show();
+    struct Case {
+        TLibraryEdit *box;
+        int width;
+    };
+    for (const Case &c : {Case{dlg->edtName, 60}, Case{dlg->edtPlaces, 98}}) {
+        const std::string what = c.box->objectName().toStdString();
+        EXPECT_EQ(c.box->maxLength(), c.width) << what;
+        // Typing stops at the width.
+        c.box->clear();
+        c.box->setFocus();
+        QTest::keyClicks(c.box, QString(c.width + 5, QLatin1Char('x')));
+        EXPECT_EQ(c.box->text(), QString(c.width, QLatin1Char('X'))) << what;
+
+        // A paste that would be cut is refused whole, by every road a person takes.
+        c.box->setText(QStringLiteral("AB"));
+        QApplication::clipboard()->setText(QString(c.width - 1, QLatin1Char('y')));
+        c.box->paste();
+        EXPECT_EQ(c.box->text(), QStringLiteral("AB")) << what;
+        QTest::keyClick(c.box, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(c.box->text(), QStringLiteral("AB")) << what;
+        QTest::keyClick(c.box, Qt::Key_Insert, Qt::ShiftModifier);
+        EXPECT_EQ(c.box->text(), QStringLiteral("AB")) << what;
+
+        // One that fits goes in whole, also over a selection it replaces.
+        c.box->selectAll();
+        QTest::keyClick(c.box, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(c.box->text(), QString(c.width - 1, QLatin1Char('Y'))) << what;
+    }
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(EditDialog, IsCentredOnceItsFormIsFilled)
+{
+    // A new method has no copy buttons and an edited one has: the widths differ, and each is
+    // centred as it is shown.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const std::string &notation : {std::string(), std::string("-16-16-16 LH12")}) {
+        Prime(6, "PLAIN BOB MINOR", notation);
+        dlg->move(0, 0);
+        Show();
+        const QPoint centre = dlg->frameGeometry().center();
+        EXPECT_LE(std::abs(centre.x() - screen.center().x()), 1) << notation;
+        EXPECT_LE(std::abs(centre.y() - screen.center().y()), 1) << notation;
+        dlg->reject();
+        QCoreApplication::processEvents();
+    }
 }
 
 TEST_F(EditDialog, HelpShowsTheEditingPage)

@@ -277,8 +277,9 @@ TEST_F(ImportMethods, ReplaceBuildsTheLibraryFromTheFileInTidyForm)
     EXPECT_EQ(Asked(), std::vector<std::string>{RenameQuestion});
     EXPECT_EQ(Progress(), "7 Methods Imported, 5 Lines Skipped (the first is line 4)");
     EXPECT_EQ(Buttons(), "011111");
+    // The header line is one step too: the bar ends full, as the calls import's does.
     EXPECT_EQ(dlg->barProgress->maximum(), 14);
-    EXPECT_EQ(dlg->barProgress->value(), 13);
+    EXPECT_EQ(dlg->barProgress->value(), 14);
     Close();
 
     EXPECT_EQ(Records("MAIN"), Replaced);

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QComboBox>
 #include <QAction>
+#include <QStyle>
+#include <QStyleOptionTab>
 
 #include "C_BellCard.h"
 #include "FakeMethodDialog.h"
@@ -251,10 +253,39 @@ TEST_F(MainWindow, TabCaptionFitsTheTab)
     const std::string fitted = main->FitTabCaption(longName);
     ASSERT_GE(fitted.size(), 3u);
     EXPECT_EQ(fitted.substr(fitted.size() - 3), "...");
-    EXPECT_LE(width(fitted + "8"), main->TabWidth());
-    EXPECT_GT(width(longName.substr(0, fitted.size() - 2) + "...8"), main->TabWidth());
+    EXPECT_LE(width(fitted + "8"), main->TabTextRoom());
+    EXPECT_LT(main->TabTextRoom(), main->TabWidth());
+    EXPECT_GT(width(longName.substr(0, fitted.size() - 2) + "...8"), main->TabTextRoom());
     Open(longName);
     EXPECT_EQ(main->tbsMain->tabText(main->tbsMain->indexOf(main->tbsCard[1])).toStdString(), fitted);
+}
+
+TEST_F(MainWindow, ALongNamesCaptionFitsInsideItsTabAndEndsInDots)
+{
+    // As the window shows it: the tab bar lays out the tab, and its style says where the
+    // caption may go once the tab's padding is taken off.
+    main->show();
+    main->FormActivate();
+    const std::string name = "CAMBRIDGE SURPRISE SIXTEEN WITH A VERY LONG NAME OF SIXTY CH";
+    ASSERT_EQ(name.size(), 60u);
+    Open(name);
+    QTabBar *bar = main->tbsMain->tabBar();
+    const int index = main->tbsMain->indexOf(main->tbsCard[1]);
+    const QString caption = bar->tabText(index);
+    EXPECT_TRUE(caption.endsWith(QStringLiteral("..."))) << caption.toStdString();
+    EXPECT_GT(caption.size(), 10);
+
+    QStyleOptionTab tab;
+    tab.initFrom(bar);
+    tab.shape = bar->shape();
+    tab.documentMode = true;
+    tab.text = caption;
+    tab.rect = bar->tabRect(index);
+    ASSERT_GT(tab.rect.width(), 0);
+    const QRect room = bar->style()->subElementRect(QStyle::SE_TabBarTabText, &tab, bar);
+    EXPECT_LE(QFontMetrics(bar->font()).horizontalAdvance(caption), room.width())
+        << "tab " << tab.rect.width() << ", room for text " << room.width();
+    EXPECT_LT(room.width(), tab.rect.width());
 }
 
 TEST_F(MainWindow, TabCaptionShorteningEndsOnATinyTab)

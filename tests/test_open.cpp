@@ -262,6 +262,8 @@ TEST_F(OpenDialog, ListsTheBlockByNameOrByPlaces)
     EXPECT_EQ(dlg->lblInfo->text(), QStringLiteral("Places:"));
     EXPECT_EQ(dlg->dbeInfo->text(), QStringLiteral("-36-14-12-36.14-34.56 LH12"));
     EXPECT_EQ(dlg->dbeGroupInfo->text(), QStringLiteral("B"));
+    // A notation wider than the field shows its start (a long one would hide its leading "-3").
+    EXPECT_EQ(dlg->dbeInfo->cursorPosition(), 0);
 
     Group("M");
     EXPECT_EQ(Rows(), (std::vector<std::string>{"Kent Treble Bob Minor", "Norwich Surprise Minor"}));

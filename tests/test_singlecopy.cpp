@@ -60,6 +60,49 @@ TEST(SingleCopy, ASecondStartBringsTheFirstForwardAndEnds)
     EXPECT_TRUE(window.isVisible());
 }
 
+TEST(SingleCopy, ASecondStartPutsTheFirstBackAsItWasBeforeItWasMinimised)
+{
+    // How the window got minimised, and what it must come back as. A window manager may keep
+    // the maximised state beside the minimised one, or drop it.
+    struct Case {
+        const char *what;
+        bool maximised;
+        bool minimise;
+        bool managerDropsMaximised;
+    };
+    const Case cases[] = {
+        {"maximised, minimised", true, true, false},
+        {"maximised, minimised, the manager forgetting it was maximised", true, true, true},
+        {"normal, minimised", false, true, false},
+        {"maximised, only behind another window", true, false, false},
+    };
+    for (const Case &c : cases) {
+        const QString title = TestTitle("restore");
+        TSingleCopy first(title);
+        ASSERT_TRUE(first.Acquire()) << c.what;
+        QWidget window;
+        first.SetWindow(&window);
+        if (c.maximised) window.showMaximized();
+        else window.show();
+        QCoreApplication::processEvents();
+        if (c.minimise) {
+            if (c.managerDropsMaximised) window.setWindowState(Qt::WindowMinimized);
+            else window.showMinimized();
+        }
+        QCoreApplication::processEvents();
+        int requests = 0;
+        first.OnComeForward = [&] { ++requests; };
+
+        TSingleCopy second(title);
+        EXPECT_FALSE(second.Acquire()) << c.what;
+        ProcessUntil([&] { return requests > 0; });
+        EXPECT_EQ(requests, 1) << c.what;
+        EXPECT_FALSE(window.isMinimized()) << c.what;
+        EXPECT_EQ(window.isMaximized(), c.maximised) << c.what;
+        EXPECT_TRUE(window.isVisible()) << c.what;
+    }
+}
+
 TEST(SingleCopy, TheFirstCopyActsOnNothingButTheRequest)
 {
     const QString title = TestTitle("other");
