@@ -99,7 +99,7 @@ int Run(QMessageBox &Box)
 
 bool Show(Kind K, const std::string &Text)
 {
-    if (const Hook &hook = CurrentHook()) return hook(Box{K, Text});
+    if (const Hook &hook = CurrentHook()) return hook(Box{K, Text, {}, {}});
 
     if (NobodyToAnswer()) {
         std::fprintf(stderr, "A %s box that nobody can answer:\n%s\n", KindName(K), DisplayText(Text).c_str());
