@@ -356,10 +356,11 @@ TEST_F(Find, SearchFromPlainBobMinorStoresEveryAcceptableMethodOnce)
 
 TEST_F(Find, StopKeepsTheMethodsSoFarAndANewSearchStartsAfresh)
 {
-    Base("Plain Bob Minor", "x16x16x16 LH12", 6);
-    dlg->chkRightPlaces->setChecked(false);
+    // Long enough (some 700,000 steps) for the window to be let in while it runs.
+    Base("Cambridge Surprise Major", "x38x14x1258x36x14x58x16x78 LH12", 8);
     dlg->show();
     QCoreApplication::processEvents();
+    dlg->chkRightPlaces->setChecked(false);
     dlg->butOK->click();
     const size_t whole = FindLibrary().size();
     ASSERT_GT(whole, 5u);
@@ -368,14 +369,17 @@ TEST_F(Find, StopKeepsTheMethodsSoFarAndANewSearchStartsAfresh)
     QTimer clicker;
     clicker.setInterval(0);
     QObject::connect(&clicker, &QTimer::timeout, [&] {
-        if (dlg->butStop->isEnabled() && Text(dlg->lblFound) != "0") dlg->butStop->click();
+        if (dlg->butStop->isEnabled() && dlg->FoundCount() > 0) dlg->butStop->click();
     });
     clicker.start();
     dlg->butOK->click();
     clicker.stop();
     const auto stopped = FindLibrary();
     EXPECT_LT(stopped.size(), whole);
-    EXPECT_EQ(Text(dlg->lblFound), std::to_string(stopped.size()));
+    ASSERT_FALSE(stopped.empty());
+    // The figures shown are the exact ones, however seldom they were painted on the way.
+    EXPECT_EQ(Text(dlg->lblFound), CommaNumber(static_cast<int64_t>(stopped.size())));
+    EXPECT_EQ(Text(dlg->lblChecked), CommaNumber(dlg->Checked()));
     EXPECT_FALSE(dlg->lblTotals1->isHidden());
     EXPECT_TRUE(dlg->butOK->isEnabled());
     EXPECT_FALSE(dlg->butStop->isEnabled());
