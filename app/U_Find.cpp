@@ -517,10 +517,9 @@ void TfrmFind::SetIdle(bool Idle)
 
 void TfrmFind::ShowCounts()
 {
+    // Painted with the next window messages, which come within a few milliseconds.
     lblChecked->setText(QString::fromLatin1(CommaNumber(Tried)));
     lblFound->setText(QString::fromLatin1(CommaNumber(Found)));
-    lblChecked->repaint();
-    lblFound->repaint();
 }
 
 void TfrmFind::butOKClick()

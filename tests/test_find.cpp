@@ -5,13 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
+
+#include <algorithm>
+#include <chrono>
 
 #include <csignal>
 #include <filesystem>
@@ -24,6 +29,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include "A_Funcs.h"
 #include "BuiltStore.h"
@@ -479,6 +485,7 @@ TEST_F(Find, EveryStoredMethodKeepsTheBaseWorkAndAnAcceptableLeadHead)
         bool keepAbove;
         bool rightPlaces;
         const char *group;
+        bool itself = true; // a whole search finds the base method itself
     };
     const std::vector<Case> cases = {
         {"5.1.5.1.5 LH125", 5, true, true, "ALL"},
@@ -491,6 +498,19 @@ TEST_F(Find, EveryStoredMethodKeepsTheBaseWorkAndAnAcceptableLeadHead)
         {"x14x14 LH12", 4, false, false, "ALL"},
         {"7.1.7.1.7.1.7 LH127", 7, false, true, "ALL"},
         {"x18x18x18x18 LH12", 8, false, true, "ALL"},
+        // The treble makes places inside the half lead, with the work below it kept: the
+        // places above it are those of the side that the treble leaves free.
+        {"-12 LH16", 6, false, true, "ALL"},
+        {"-12 LH16", 6, false, false, "ALL"},
+        {"5.125 LH1", 5, false, true, "ALL"},
+        {"5.125 LH1", 5, false, false, "ALL"},
+        // Lying at lead, the treble leaves an odd number of places above it: a place there is
+        // wrong at the first change, so only the base's own places are tried.
+        {"14.12", 4, false, true, "ALL", false},
+        {"14.12", 4, false, false, "ALL"},
+        {"-12 LH16", 6, true, false, "ALL"},
+        {"5.125 LH1", 5, true, false, "ALL"},
+        {"14.12", 4, true, false, "ALL"},
     };
     const std::map<int, std::string> oddHeads = {
         {5, "13524,14253,13452,15234,14532,15423,12453,12534,13425,14235"}, {7, "1352746,1426375"}};
@@ -501,11 +521,14 @@ TEST_F(Find, EveryStoredMethodKeepsTheBaseWorkAndAnAcceptableLeadHead)
         dlg->chkRightPlaces->setChecked(c.rightPlaces);
         ChooseGroup(c.group);
         // A long search is cut short: what it stored must be sound all the same.
-        int ticks = 0;
+        bool stopped = false;
         QTimer clicker;
         clicker.setInterval(0);
         QObject::connect(&clicker, &QTimer::timeout, [&] {
-            if (++ticks == 3000 && dlg->butStop->isEnabled()) dlg->butStop->click();
+            if (dlg->Steps() > 300000 && dlg->butStop->isEnabled()) {
+                dlg->butStop->click();
+                stopped = true;
+            }
         });
         clicker.start();
         dlg->butOK->click();
@@ -513,7 +536,11 @@ TEST_F(Find, EveryStoredMethodKeepsTheBaseWorkAndAnAcceptableLeadHead)
 
         const auto base = Built(c.pn, c.bells);
         const auto found = FindLibrary();
-        EXPECT_EQ(Text(dlg->lblFound), std::to_string(found.size()));
+        EXPECT_EQ(Text(dlg->lblFound), CommaNumber(static_cast<int64_t>(found.size())));
+        if (c.itself && !stopped) {
+            EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](const Rec &r) { return r.places == base->LibPlaces; }))
+                << "no " << base->LibPlaces;
+        }
         std::set<std::string> seen;
         for (const Rec &r : found) {
             EXPECT_TRUE(seen.insert(r.places).second) << "twice: " << r.places;
@@ -564,3 +591,154 @@ TEST_F(Find, EveryStoredMethodKeepsTheBaseWorkAndAnAcceptableLeadHead)
 }
 
 } // namespace
+
+namespace {
+
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Counts the paintings of a widget.
+struct PaintCounter : QObject {
+    int Paints = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint) ++Paints;
+        return false;
+    }
+};
+
+// Wingrave Alliance Major, work above the treble kept, places anywhere: some 16 million steps.
+const char *const LongSearchBase = "x38x14x58x16x12x38x1456x56x78 LH12";
+
+} // namespace
+
+// The window is let in often enough that Stop ends a long search at once: the work the search
+// does between two rounds of window messages is measured in the thread's own processor time,
+// which other programs on the machine do not stretch.
+TEST_F(Find, StopEndsALongSearchAtOnce)
+{
+    Base("Wingrave Alliance Major", LongSearchBase, 8);
+    dlg->show();
+    QCoreApplication::processEvents();
+    dlg->chkRightPlaces->setChecked(false);
+    PaintCounter paints;
+    dlg->lblChecked->installEventFilter(&paints);
+
+    std::vector<double> rounds;
+    int64_t stepsAtStop = -1;
+    QTimer clicker;
+    clicker.setInterval(0);
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        if (!dlg->Searching() || stepsAtStop >= 0) return;
+        rounds.push_back(ThreadSeconds());
+        if (rounds.size() == 25) {
+            stepsAtStop = dlg->Steps();
+            dlg->butStop->click();
+        }
+    });
+    const double start = ThreadSeconds();
+    const auto wallStart = std::chrono::steady_clock::now();
+    clicker.start();
+    dlg->butOK->click();
+    clicker.stop();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+
+    ASSERT_EQ(rounds.size(), 25u);
+    // Not one step after Stop, and well short of the whole search.
+    EXPECT_EQ(dlg->Steps(), stepsAtStop);
+    EXPECT_LT(dlg->Steps(), 10000000);
+    double longest = rounds.front() - start;
+    for (size_t i = 1; i < rounds.size(); ++i) longest = std::max(longest, rounds[i] - rounds[i - 1]);
+    EXPECT_LT(longest, 0.050);
+    // The count is painted a few times a second at most (and once more at the end).
+    EXPECT_LE(paints.Paints, static_cast<int>(wall / 0.040) + 3);
+    EXPECT_EQ(Text(dlg->lblChecked), CommaNumber(dlg->Checked()));
+    EXPECT_EQ(Text(dlg->lblFound), CommaNumber(static_cast<int64_t>(FindLibrary().size())));
+    EXPECT_FALSE(dlg->lblTotals1->isHidden());
+}
+
+// Enter presses Find while the dialog is idle and Stop while it searches, wherever the focus
+// is among the choices.
+TEST_F(Find, EnterFindsWhenIdleAndStopsWhenSearching)
+{
+    Base("Wingrave Alliance Major", LongSearchBase, 8);
+    dlg->show();
+    QCoreApplication::processEvents();
+    dlg->chkRightPlaces->setChecked(false);
+    EXPECT_TRUE(dlg->butOK->isDefault());
+    EXPECT_FALSE(dlg->butStop->isDefault());
+
+    bool stopWasDefault = false, findWasDefault = true;
+    int64_t stepsAtEnter = -1;
+    QTimer presser;
+    presser.setInterval(0);
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        if (!dlg->Searching() || stepsAtEnter >= 0 || dlg->Steps() < 100000) return;
+        stopWasDefault = dlg->butStop->isDefault();
+        findWasDefault = dlg->butOK->isDefault();
+        stepsAtEnter = dlg->Steps();
+        QTest::keyClick(dlg->chkRightPlaces, Qt::Key_Return);
+    });
+    presser.start();
+    QTest::keyClick(dlg->chkRightPlaces, Qt::Key_Return);
+    presser.stop();
+
+    ASSERT_GE(stepsAtEnter, 0) << "Enter started no search";
+    EXPECT_TRUE(stopWasDefault);
+    EXPECT_FALSE(findWasDefault);
+    EXPECT_EQ(dlg->Steps(), stepsAtEnter) << "Enter did not stop the search";
+    EXPECT_FALSE(FindLibrary().empty());
+    EXPECT_FALSE(dlg->lblTotals1->isHidden());
+    // Idle again: Find is the default once more, and Enter on the dialog itself searches again.
+    EXPECT_TRUE(dlg->butOK->isDefault());
+    EXPECT_FALSE(dlg->butStop->isDefault());
+    dlg->SetTypeIndex(0);
+    Base("Plain Bob Minor", "x16x16x16 LH12", 6);
+    QTest::keyClick(dlg.get(), Qt::Key_Enter);
+    EXPECT_EQ(Text(dlg->lblChecked), "55");
+    EXPECT_TRUE(dlg->isVisible());
+}
+
+// The keys of an open group list are the list's: Enter chooses an item and Esc closes the list,
+// and neither starts a search or closes the dialog.
+TEST_F(Find, EnterAndEscInTheOpenGroupListStayInTheList)
+{
+    Base("Plain Bob Minor", "x16x16x16 LH12", 6);
+    dlg->show();
+    QCoreApplication::processEvents();
+    dlg->cboGroup->showPopup();
+    QCoreApplication::processEvents();
+    QAbstractItemView *view = dlg->cboGroup->view();
+    QWidget *list = view->window();
+    ASSERT_TRUE(list->isVisible());
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(dlg->cboGroup->currentText().toStdString(), "A");
+    EXPECT_EQ(dlg->Steps(), 0);
+    EXPECT_TRUE(dlg->lblTotals1->isHidden());
+
+    dlg->cboGroup->showPopup();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(list->isVisible());
+    QTest::keyClick(view, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(dlg->result(), 0);
+    EXPECT_EQ(dlg->cboGroup->currentText().toStdString(), "A");
+    EXPECT_EQ(dlg->Steps(), 0);
+}
+
+TEST_F(Find, UnknownMethodNamesStayUniquePastNineHundredThousand)
+{
+    EXPECT_EQ(TfrmFind::UnknownMethodName(1), "#000001 Unknown Method");
+    EXPECT_EQ(TfrmFind::UnknownMethodName(999999), "#999999 Unknown Method");
+    EXPECT_EQ(TfrmFind::UnknownMethodName(1000000), "#1000000 Unknown Method");
+    EXPECT_EQ(TfrmFind::UnknownMethodName(2376088055), "#2376088055 Unknown Method");
+}
