@@ -65,35 +65,36 @@ TfrmFind::TfrmFind(QWidget *Parent) : QDialog(Parent), GroupStore(std::make_uniq
 
     rgpType = new QGroupBox(QStringLiteral(" Same Work "), this);
     rgpType->setObjectName(QStringLiteral("rgpType"));
-    rgpType->setGeometry(8, 42, 180, 64);
+    rgpType->setGeometry(8, 42, 180, 70);
     rgpTypeAbove = new QRadioButton(QStringLiteral("Above the Treble"), rgpType);
     rgpTypeAbove->setObjectName(QStringLiteral("rgpTypeAbove"));
-    rgpTypeAbove->setGeometry(10, 18, 160, 20);
+    rgpTypeAbove->setGeometry(10, 22, 160, 20);
     rgpTypeBelow = new QRadioButton(QStringLiteral("Below the Treble"), rgpType);
     rgpTypeBelow->setObjectName(QStringLiteral("rgpTypeBelow"));
-    rgpTypeBelow->setGeometry(10, 38, 160, 20);
+    rgpTypeBelow->setGeometry(10, 44, 160, 20);
     rgpTypeAbove->setChecked(true);
 
+    // The frames' captions stand on their top lines: the controls start below them.
     grpOptions = new QGroupBox(QStringLiteral(" Options "), this);
     grpOptions->setObjectName(QStringLiteral("grpOptions"));
-    grpOptions->setGeometry(196, 42, 196, 64);
+    grpOptions->setGeometry(196, 42, 196, 70);
     lblGroup = new QLabel(QStringLiteral("Required LH Group:"), grpOptions);
     lblGroup->setObjectName(QStringLiteral("lblGroup"));
-    lblGroup->setGeometry(8, 18, 110, 20);
+    lblGroup->setGeometry(8, 21, 110, 20);
     cboGroup = new QComboBox(grpOptions);
     cboGroup->setObjectName(QStringLiteral("cboGroup"));
     cboGroup->setEditable(false);
     cboGroup->setToolTip(QStringLiteral("Find methods of the selected Lead Head Group"));
-    cboGroup->setGeometry(120, 16, 66, 22);
+    cboGroup->setGeometry(120, 20, 66, 22);
     lblGroup->setBuddy(cboGroup);
     chkRightPlaces = new QCheckBox(QStringLiteral("Only use Places made Right"), grpOptions);
     chkRightPlaces->setObjectName(QStringLiteral("chkRightPlaces"));
-    chkRightPlaces->setGeometry(8, 40, 184, 20);
+    chkRightPlaces->setGeometry(8, 44, 184, 20);
     chkRightPlaces->setChecked(true);
 
     grpResults = new QGroupBox(QStringLiteral(" Results "), this);
     grpResults->setObjectName(QStringLiteral("grpResults"));
-    grpResults->setGeometry(8, 112, 384, 56);
+    grpResults->setGeometry(8, 118, 384, 56);
     lblChecked = BlueLabel(grpResults, "lblChecked", "0", 10, 18, 80);
     lblChecked->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblCheckCaption = BlueLabel(grpResults, "lblCheckCaption", "Possibilities Checked", 96, 18, 150);
@@ -111,8 +112,8 @@ TfrmFind::TfrmFind(QWidget *Parent) : QDialog(Parent), GroupStore(std::make_uniq
         l->hide();
         return l;
     };
-    lblTotals1 = totals("lblTotals1", "", 176);
-    lblTotals2 = totals("lblTotals2", "have been saved in the Method Find Library", 196);
+    lblTotals1 = totals("lblTotals1", "", 182);
+    lblTotals2 = totals("lblTotals2", "have been saved in the Method Find Library", 202);
 
     auto button = [this](const char *Caption, const char *Name, int X) {
         auto *b = new QPushButton(QString::fromLatin1(Caption), this);

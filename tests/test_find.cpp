@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -741,4 +742,25 @@ TEST_F(Find, UnknownMethodNamesStayUniquePastNineHundredThousand)
     EXPECT_EQ(TfrmFind::UnknownMethodName(999999), "#999999 Unknown Method");
     EXPECT_EQ(TfrmFind::UnknownMethodName(1000000), "#1000000 Unknown Method");
     EXPECT_EQ(TfrmFind::UnknownMethodName(2376088055), "#2376088055 Unknown Method");
+}
+
+// The frames' controls stand inside their frames' lines, below the captions.
+TEST_F(Find, ControlsStandInsideTheirFrames)
+{
+    Base("Plain Bob Minor", "x16x16x16 LH12", 6);
+    dlg->show();
+    QCoreApplication::processEvents();
+    for (QGroupBox *box : {dlg->rgpType, dlg->grpOptions, dlg->grpResults}) {
+        const QRect inside = box->contentsRect();
+        for (QWidget *w : box->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (w->isHidden()) continue;
+            EXPECT_TRUE(inside.contains(w->geometry()))
+                << w->objectName().toStdString() << " in " << box->objectName().toStdString();
+        }
+    }
+    // The frames, and the totals below them, stand clear of each other and of the buttons.
+    EXPECT_FALSE(dlg->rgpType->geometry().intersects(dlg->grpOptions->geometry()));
+    EXPECT_FALSE(dlg->grpOptions->geometry().intersects(dlg->grpResults->geometry()));
+    EXPECT_FALSE(dlg->grpResults->geometry().intersects(dlg->lblTotals1->geometry()));
+    EXPECT_LE(dlg->lblTotals2->geometry().bottom(), dlg->butOK->geometry().top());
 }
