@@ -74,7 +74,7 @@ TfrmFind::TfrmFind(QWidget *Parent) : QDialog(Parent), GroupStore(std::make_uniq
     rgpTypeBelow->setGeometry(10, 44, 160, 20);
     rgpTypeAbove->setChecked(true);
 
-    // The frames' captions stand on their top lines: the controls start below them.
+    // Each frame's caption takes the top of the frame: its controls start below it.
     grpOptions = new QGroupBox(QStringLiteral(" Options "), this);
     grpOptions->setObjectName(QStringLiteral("grpOptions"));
     grpOptions->setGeometry(196, 42, 196, 70);
@@ -702,7 +702,7 @@ void TfrmFind::Generate()
     auto lastPaint = lastEvents;
     bool rightPlaces = chkRightPlaces->isChecked();
     const unsigned oddTop = n % 2 == 1 ? 1u << n : 0xFFFFu;
-    const char top = PlaceSymbols[static_cast<size_t>(n - 1)];
+    const char top = n >= 1 ? PlaceSymbols[static_cast<size_t>(n - 1)] : 'Z';
 
     while (I > 0) {
         if ((++StepCount & 255) == 0) {

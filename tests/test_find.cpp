@@ -505,8 +505,9 @@ TEST_F(Find, EveryStoredMethodKeepsTheBaseWorkAndAnAcceptableLeadHead)
         {"-12 LH16", 6, false, false, "ALL"},
         {"5.125 LH1", 5, false, true, "ALL"},
         {"5.125 LH1", 5, false, false, "ALL"},
-        // Lying at lead, the treble leaves an odd number of places above it: a place there is
-        // wrong at the first change, so only the base's own places are tried.
+        // The treble lying at lead leaves the places from 2nds up free, which no row of the
+        // table offers: there the base's own places are tried, and with places made right
+        // its place in that first change is refused.
         {"14.12", 4, false, true, "ALL", false},
         {"14.12", 4, false, false, "ALL"},
         {"-12 LH16", 6, true, false, "ALL"},
