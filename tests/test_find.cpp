@@ -765,3 +765,33 @@ TEST_F(Find, ControlsStandInsideTheirFrames)
     EXPECT_FALSE(dlg->grpResults->geometry().intersects(dlg->lblTotals1->geometry()));
     EXPECT_LE(dlg->lblTotals2->geometry().bottom(), dlg->butOK->geometry().top());
 }
+
+// Bastow Little Bob Minor with the work below the treble kept and places made right: the first
+// change is a cross, and in the second the treble makes 2nds, which leaves 3rds to 6ths to the
+// table's sets for that side ("", 34, 36, 56, 3456). 3456 with 12 makes no change at all, so it
+// is counted and refused like every other rejected candidate.
+TEST_F(Find, ATreblePlaceLeavesTheFreeSideToTheTable)
+{
+    Base("Bastow Little Bob Minor", "-12 LH16", 6);
+    dlg->SetTypeIndex(1);
+    dlg->chkRightPlaces->setChecked(true);
+    dlg->butOK->click();
+
+    std::set<std::string> want;
+    for (const char *second : {"2", "234", "23", "25"})
+        for (const char *kind : {" LH2", " LH1"}) {
+            const std::string pn = std::string("-") + second + kind;
+            auto s = Built(pn, 6);
+            const auto &heads = PlainBobLeadHeads.at(6);
+            if (std::find(heads.begin(), heads.end(), s->RowText(s->LeadLength)) != heads.end()) want.insert(pn);
+        }
+    std::set<std::string> got;
+    for (const Rec &r : FindLibrary()) got.insert(r.places);
+    EXPECT_EQ(got, want);
+    EXPECT_TRUE(got.count("-2 LH1")) << "Bastow itself";
+    EXPECT_GE(got.size(), 2u);
+    // Refused: four sets with places at the first change, 3456 at the second; and four half
+    // leads with two lead ends each.
+    EXPECT_EQ(dlg->Checked(), 13);
+    EXPECT_EQ(Text(dlg->lblChecked), "13");
+}
