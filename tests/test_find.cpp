@@ -766,32 +766,51 @@ TEST_F(Find, ControlsStandInsideTheirFrames)
     EXPECT_LE(dlg->lblTotals2->geometry().bottom(), dlg->butOK->geometry().top());
 }
 
-// Bastow Little Bob Minor with the work below the treble kept and places made right: the first
-// change is a cross, and in the second the treble makes 2nds, which leaves 3rds to 6ths to the
-// table's sets for that side ("", 34, 36, 56, 3456). 3456 with 12 makes no change at all, so it
-// is counted and refused like every other rejected candidate.
+// Bastow Little Bob Minor with the work below the treble kept: at the second change the treble
+// makes 2nds, which leaves 3rds to 6ths to the table's sets for that side ("", 34, 36, 56, 3456).
+// 3456 with 12 makes no change at all, so it is counted and refused like every other rejected
+// candidate.
 TEST_F(Find, ATreblePlaceLeavesTheFreeSideToTheTable)
 {
-    Base("Bastow Little Bob Minor", "-12 LH16", 6);
-    dlg->SetTypeIndex(1);
-    dlg->chkRightPlaces->setChecked(true);
-    dlg->butOK->click();
+    const Strings sets = {"", "34", "36", "56", "3456"};
+    auto tidy = [](std::string S) {
+        if (S.size() > 1 && S.back() == '6') S.pop_back();
+        if (S.size() > 1 && S.front() == '1') S.erase(0, 1);
+        return S;
+    };
+    auto acceptable = [](const std::string &pn) {
+        auto s = Built(pn, 6);
+        const auto &heads = PlainBobLeadHeads.at(6);
+        return std::find(heads.begin(), heads.end(), s->RowText(s->LeadLength)) != heads.end();
+    };
+    for (const bool right : {true, false}) {
+        SCOPED_TRACE(right ? "places made right" : "places anywhere");
+        Base("Bastow Little Bob Minor", "-12 LH16", 6);
+        dlg->SetTypeIndex(1);
+        dlg->chkRightPlaces->setChecked(right);
+        dlg->butOK->click();
 
-    std::set<std::string> want;
-    for (const char *second : {"2", "234", "23", "25"})
-        for (const char *kind : {" LH2", " LH1"}) {
-            const std::string pn = std::string("-") + second + kind;
-            auto s = Built(pn, 6);
-            const auto &heads = PlainBobLeadHeads.at(6);
-            if (std::find(heads.begin(), heads.end(), s->RowText(s->LeadLength)) != heads.end()) want.insert(pn);
+        std::set<std::string> want;
+        for (const std::string &first : sets) {
+            if (right && !first.empty()) continue;
+            for (const std::string &second : sets) {
+                if (second == "3456") continue;
+                if (std::any_of(second.begin(), second.end(), [&](char p) { return first.find(p) != std::string::npos; }))
+                    continue;
+                const std::string half = first.empty() ? "-" + tidy("12" + second) : tidy(first) + "." + tidy("12" + second);
+                for (const char *kind : {" LH2", " LH1"}) {
+                    if (kind[3] == '1' && !first.empty() && first.back() == '6') continue;
+                    if (acceptable(half + kind)) want.insert(half + kind);
+                }
+            }
         }
-    std::set<std::string> got;
-    for (const Rec &r : FindLibrary()) got.insert(r.places);
-    EXPECT_EQ(got, want);
-    EXPECT_TRUE(got.count("-2 LH1")) << "Bastow itself";
-    EXPECT_GE(got.size(), 2u);
-    // Refused: four sets with places at the first change, 3456 at the second; and four half
-    // leads with two lead ends each.
-    EXPECT_EQ(dlg->Checked(), 13);
-    EXPECT_EQ(Text(dlg->lblChecked), "13");
+        std::set<std::string> got;
+        for (const Rec &r : FindLibrary()) got.insert(r.places);
+        EXPECT_EQ(got, want);
+        EXPECT_TRUE(got.count("-2 LH1")) << "Bastow itself";
+        // Refused at the first change: the four sets with places when they must be made right.
+        // At the second: 3456, and each set sharing a place with the first change's. Two lead
+        // ends for each half lead.
+        EXPECT_EQ(dlg->Checked(), right ? 4 + 1 + 4 * 2 : 35);
+    }
 }
