@@ -11,6 +11,9 @@
 #include <QRadioButton>
 #include <QShowEvent>
 
+#include <algorithm>
+#include <chrono>
+
 #include "A_Funcs.h"
 #include "C_BellCard.h"
 #include "C_BellStore.h"
@@ -30,13 +33,6 @@ int PositionOf(char Symbol)
 {
     const auto p = PlaceSymbols.find(Symbol);
     return p == std::string::npos ? 0 : static_cast<int>(p) + 1;
-}
-
-bool Shares(const std::string &A, const std::string &B)
-{
-    for (char c : A)
-        if (B.find(c) != std::string::npos) return true;
-    return false;
 }
 
 QLabel *BlueLabel(QWidget *Parent, const char *Name, const char *Text, int X, int Y, int W)
@@ -69,35 +65,36 @@ TfrmFind::TfrmFind(QWidget *Parent) : QDialog(Parent), GroupStore(std::make_uniq
 
     rgpType = new QGroupBox(QStringLiteral(" Same Work "), this);
     rgpType->setObjectName(QStringLiteral("rgpType"));
-    rgpType->setGeometry(8, 42, 180, 64);
+    rgpType->setGeometry(8, 42, 180, 70);
     rgpTypeAbove = new QRadioButton(QStringLiteral("Above the Treble"), rgpType);
     rgpTypeAbove->setObjectName(QStringLiteral("rgpTypeAbove"));
-    rgpTypeAbove->setGeometry(10, 18, 160, 20);
+    rgpTypeAbove->setGeometry(10, 22, 160, 20);
     rgpTypeBelow = new QRadioButton(QStringLiteral("Below the Treble"), rgpType);
     rgpTypeBelow->setObjectName(QStringLiteral("rgpTypeBelow"));
-    rgpTypeBelow->setGeometry(10, 38, 160, 20);
+    rgpTypeBelow->setGeometry(10, 44, 160, 20);
     rgpTypeAbove->setChecked(true);
 
+    // Each frame's caption takes the top of the frame: its controls start below it.
     grpOptions = new QGroupBox(QStringLiteral(" Options "), this);
     grpOptions->setObjectName(QStringLiteral("grpOptions"));
-    grpOptions->setGeometry(196, 42, 196, 64);
+    grpOptions->setGeometry(196, 42, 196, 70);
     lblGroup = new QLabel(QStringLiteral("Required LH Group:"), grpOptions);
     lblGroup->setObjectName(QStringLiteral("lblGroup"));
-    lblGroup->setGeometry(8, 18, 110, 20);
+    lblGroup->setGeometry(8, 21, 110, 20);
     cboGroup = new QComboBox(grpOptions);
     cboGroup->setObjectName(QStringLiteral("cboGroup"));
     cboGroup->setEditable(false);
     cboGroup->setToolTip(QStringLiteral("Find methods of the selected Lead Head Group"));
-    cboGroup->setGeometry(120, 16, 66, 22);
+    cboGroup->setGeometry(120, 20, 66, 22);
     lblGroup->setBuddy(cboGroup);
     chkRightPlaces = new QCheckBox(QStringLiteral("Only use Places made Right"), grpOptions);
     chkRightPlaces->setObjectName(QStringLiteral("chkRightPlaces"));
-    chkRightPlaces->setGeometry(8, 40, 184, 20);
+    chkRightPlaces->setGeometry(8, 44, 184, 20);
     chkRightPlaces->setChecked(true);
 
     grpResults = new QGroupBox(QStringLiteral(" Results "), this);
     grpResults->setObjectName(QStringLiteral("grpResults"));
-    grpResults->setGeometry(8, 112, 384, 56);
+    grpResults->setGeometry(8, 118, 384, 56);
     lblChecked = BlueLabel(grpResults, "lblChecked", "0", 10, 18, 80);
     lblChecked->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblCheckCaption = BlueLabel(grpResults, "lblCheckCaption", "Possibilities Checked", 96, 18, 150);
@@ -115,8 +112,8 @@ TfrmFind::TfrmFind(QWidget *Parent) : QDialog(Parent), GroupStore(std::make_uniq
         l->hide();
         return l;
     };
-    lblTotals1 = totals("lblTotals1", "", 176);
-    lblTotals2 = totals("lblTotals2", "have been saved in the Method Find Library", 196);
+    lblTotals1 = totals("lblTotals1", "", 182);
+    lblTotals2 = totals("lblTotals2", "have been saved in the Method Find Library", 202);
 
     auto button = [this](const char *Caption, const char *Name, int X) {
         auto *b = new QPushButton(QString::fromLatin1(Caption), this);
@@ -129,7 +126,6 @@ TfrmFind::TfrmFind(QWidget *Parent) : QDialog(Parent), GroupStore(std::make_uniq
     butCancel = button("&Close", "butCancel", 204);
     butHelp = button("&Help", "butHelp", 300);
     butOK->setDefault(true);
-    butStop->setDefault(true);
     butStop->setEnabled(false);
 
     connect(butOK, &QPushButton::clicked, this, [this] { CommandGuard::Run([this] { butOKClick(); }); });
@@ -298,18 +294,44 @@ void TfrmFind::LoadBaseMethod(bool KeepAbove)
     for (int I = 1; I <= HalfLead; ++I) {
         TFindChange &c = Changes[static_cast<size_t>(I)];
         const int New = T + Store.GetSwap(I, T);
+        const bool treblePlace = New == T;
         c.TrebleLow = static_cast<int8_t>(MinInt(T, New));
         T = New;
         c.Kept.clear();
+        c.Own.clear();
         for (char s : Store.GetChange(I)) {
             const int p = PositionOf(s);
-            if (p > 0 && (KeepAbove ? p >= New : p <= New)) c.Kept += s;
+            if (p == 0) continue;
+            if (KeepAbove ? p >= New : p <= New) c.Kept += s;
+            else c.Own += s;
         }
+        // The rows of the table for places above the treble leave the two places of the
+        // treble's dodge to the treble; a treble making a place leaves the place above it free
+        // as well, which is the free side of the row below.
+        c.OptionRow = c.TrebleLow;
+        if (!KeepAbove && treblePlace) c.OptionRow = static_cast<int8_t>(New - 1);
         c.OptionIndex = 0;
     }
 }
 
 void TfrmFind::BuildLeadHeads()
+{
+    FillLeadHeads();
+    // The same list as numbers, one hexadecimal digit a bell, for LeadHeadGroup.
+    LeadHeadCodes.clear();
+    GroupCache.clear();
+    uint32_t code = 0;
+    for (char c : LeadHeads + ",") {
+        if (c == ',') {
+            LeadHeadCodes.push_back(code);
+            code = 0;
+        } else {
+            code = code << 4 | static_cast<uint32_t>(PositionOf(c));
+        }
+    }
+}
+
+void TfrmFind::FillLeadHeads()
 {
     const std::string G = cboGroup->currentText().toStdString();
     LeadHeads.clear();
@@ -375,37 +397,49 @@ void TfrmFind::LeadHeadGroup(const std::string &Kind, std::string &Group)
     // the half lead.
     const auto &rowH = Changes[static_cast<size_t>(HalfLead)].Row;
     const auto &rowH1 = Changes[static_cast<size_t>(HalfLead - 1)].Row;
+    std::array<int, 9> where{}; // where[b]: the place of bell b in row H - 1
+    for (int q = 1; q <= Bells; ++q) {
+        const int b = rowH1[static_cast<size_t>(q - 1)];
+        if (b >= 1 && b <= 8) where[static_cast<size_t>(b)] = q;
+    }
     std::array<int, 9> E{};
-    for (int p = 1; p <= Bells; ++p)
-        for (int q = 1; q <= Bells; ++q)
-            if (rowH1[static_cast<size_t>(q - 1)] == p) E[static_cast<size_t>(p)] = rowH[static_cast<size_t>(q - 1)];
-
-    auto digit = [&](int p) { return static_cast<char>('0' + E[static_cast<size_t>(p)]); };
-    std::string lh;
-    if (Kind == "LH2") {
-        lh += digit(1);
-        lh += digit(2);
-        int k = 3;
-        for (; k < Bells; k += 2) {
-            lh += digit(k + 1);
-            lh += digit(k);
-        }
-        if (Bells % 2 == 1) lh += digit(Bells);
-    } else {
-        lh += digit(1);
-        int k = 2;
-        for (; k < Bells; k += 2) {
-            lh += digit(k + 1);
-            lh += digit(k);
-        }
-        if (Bells % 2 == 0) lh += digit(Bells);
+    for (int p = 1; p <= Bells; ++p) {
+        const int q = where[static_cast<size_t>(p)];
+        E[static_cast<size_t>(p)] = q > 0 ? rowH[static_cast<size_t>(q - 1)] : 0;
     }
 
+    // The lead head, one bell a hexadecimal digit, as the acceptable ones are kept.
+    const bool lh2 = Kind == "LH2";
+    uint32_t code = 0;
+    auto digit = [&](int p) { code = code << 4 | static_cast<uint32_t>(E[static_cast<size_t>(p)]); };
+    digit(1);
+    int k = 2;
+    if (lh2) {
+        digit(2);
+        k = 3;
+    }
+    for (; k < Bells; k += 2) {
+        digit(k + 1);
+        digit(k);
+    }
+    if (k == Bells) digit(Bells);
+
     Group = "INVALID";
-    if (LeadHeads.find(lh) == std::string::npos) return;
+    if (std::find(LeadHeadCodes.begin(), LeadHeadCodes.end(), code) == LeadHeadCodes.end()) return;
 
     // An acceptable lead head: its group is the one the method store gives the method, so that
-    // a found method opened on a card shows the group it was stored with.
+    // a found method opened on a card shows the group it was stored with. That group follows
+    // from the lead head, the lead end and the first change's places alone, so each is worked
+    // out once a search.
+    uint32_t first = 0;
+    for (char s : Changes[1].Places)
+        if (const int p = PositionOf(s)) first |= 1u << p;
+    const uint64_t key = code | uint64_t{lh2} << 32 | uint64_t{first} << 33 | uint64_t(HalfLead & 63) << 42 |
+                         uint64_t(Bells & 15) << 48;
+    if (const auto known = GroupCache.find(key); known != GroupCache.end()) {
+        Group = known->second;
+        return;
+    }
     std::string notation;
     BuildNotation(Kind, notation);
     TBellStore &s = *GroupStore;
@@ -415,6 +449,7 @@ void TfrmFind::LeadHeadGroup(const std::string &Kind, std::string &Group)
     s.GenerateRows();
     s.FindGroup();
     Group = s.Group;
+    GroupCache.emplace(key, Group);
 }
 
 void TfrmFind::BuildNotation(const std::string &Kind, std::string &Notation) const
@@ -438,6 +473,12 @@ void TfrmFind::BuildNotation(const std::string &Kind, std::string &Notation) con
     Notation += Kind == "LH2" ? " LH2" : " LH1";
 }
 
+std::string TfrmFind::UnknownMethodName(int64_t N)
+{
+    const std::string digits = N <= 999999 ? StrZero(static_cast<int>(N), 6) : std::to_string(N);
+    return "#" + digits + " Unknown Method";
+}
+
 bool TfrmFind::SaveFoundMethod(const std::string &Notation, const std::string &Group)
 {
     if (Notation.size() > 98) return false;
@@ -447,7 +488,7 @@ bool TfrmFind::SaveFoundMethod(const std::string &Notation, const std::string &G
         Name = AllTrim(Main.GetField("name"));
     } else {
         ++UnknownCount;
-        Name = "#" + StrZero(UnknownCount, 6) + " Unknown Method";
+        Name = UnknownMethodName(UnknownCount);
     }
     TDbfTable &Find = Output ? *Output : frmDataMod->dbfTemp;
     Find.ClearRecord();
@@ -464,15 +505,22 @@ bool TfrmFind::SaveFoundMethod(const std::string &Notation, const std::string &G
 
 void TfrmFind::SetIdle(bool Idle)
 {
-    butOK->setEnabled(Idle);
-    butStop->setEnabled(!Idle);
+    // Enter presses whichever of Find and Stop can be pressed. The one to be enabled is
+    // enabled first, so that the focus leaving the other one has somewhere to go.
+    QPushButton *on = Idle ? butOK : butStop;
+    QPushButton *off = Idle ? butStop : butOK;
+    on->setEnabled(true);
+    on->setDefault(true);
+    off->setDefault(false);
+    off->setEnabled(false);
     butCancel->setEnabled(Idle);
 }
 
-void TfrmFind::ShowCount(QLabel *Label, int N)
+void TfrmFind::ShowCounts()
 {
-    Label->setText(QString::fromLatin1(CommaNumber(N)));
-    Label->repaint();
+    // Painted with the next window messages, which come within a few milliseconds.
+    lblChecked->setText(QString::fromLatin1(CommaNumber(Tried)));
+    lblFound->setText(QString::fromLatin1(CommaNumber(Found)));
 }
 
 void TfrmFind::butOKClick()
@@ -510,6 +558,11 @@ void TfrmFind::Search()
         // The search's methods go into a library of their own beside the last search's, which
         // the open dialog can still list until this one is complete.
         TLibraryRebuild rebuild(Find, false);
+        // The search only appends to the new library, whose tags are made when it opens in
+        // place of the old one: the work table keeps none, which saves a key a tag a method.
+        rebuild.Work.SetActive(false);
+        rebuild.Work.Tags.clear();
+        rebuild.Work.SetActive(true);
         Output = &rebuild.Work;
         try {
             Generate();
@@ -547,63 +600,146 @@ void TfrmFind::Generate()
     LoadBaseMethod(KeepAbove);
     BuildLeadHeads();
     UnknownCount = 0;
+    Tried = 0;
+    Found = 0;
+    StepCount = 0;
     const std::string G = cboGroup->currentText().toStdString();
     const bool tryLH2 = G == "ALL" || (G.size() == 1 && std::string("ABCDEFPQ").find(G) != std::string::npos);
     const bool tryLH1 = G == "ALL" || (G.size() == 1 && std::string("GHJKLMRS").find(G) != std::string::npos);
-    const char top = PlaceSymbols[static_cast<size_t>(Bells - 1)];
+    const int n = Bells;
+
+    // A set of places as bits: bit p for place p.
+    auto maskOf = [](const std::string &Places) {
+        unsigned m = 0;
+        for (char s : Places)
+            if (const int p = PositionOf(s)) m |= 1u << p;
+        return m;
+    };
+    // Which sets of places make a change on this stage: every other bell has a neighbour to
+    // swap with, and at least one pair swaps.
+    std::array<bool, 512> sound{};
+    for (unsigned m = 0; m < 512; ++m) {
+        if (m & ~(((1u << n) - 1) << 1)) continue;
+        bool ok = true, swaps = false;
+        for (int k = 1; k <= n && ok;) {
+            if (m & (1u << k)) {
+                ++k;
+            } else if (k < n && !(m & (1u << (k + 1)))) {
+                swaps = true;
+                k += 2;
+            } else {
+                ok = false;
+            }
+        }
+        sound[m] = ok && swaps;
+    }
+    // For each such set, where each place's bell comes from: the change as ApplyChange makes it.
+    std::array<std::array<int8_t, 8>, 512> from{};
+    for (unsigned m = 0; m < 512; ++m) {
+        if (!sound[m]) continue;
+        for (int k = 1; k <= n;) {
+            if (m & (1u << k)) {
+                from[m][static_cast<size_t>(k - 1)] = static_cast<int8_t>(k - 1);
+                ++k;
+            } else {
+                from[m][static_cast<size_t>(k - 1)] = static_cast<int8_t>(k);
+                from[m][static_cast<size_t>(k)] = static_cast<int8_t>(k - 1);
+                k += 2;
+            }
+        }
+    }
+
+    // Each change's place sets for its varied side, as text and as bits, and its kept places.
+    struct Choices {
+        int Count = 0;
+        std::array<const std::string *, 15> Text{};
+        std::array<uint16_t, 15> Mask{};
+    };
+    std::array<Choices, 41> choices{};
+    std::array<uint16_t, 41> kept{}, option{}, places{};
+    for (int I = 1; I <= HalfLead; ++I) {
+        const TFindChange &c = Changes[static_cast<size_t>(I)];
+        Choices &ch = choices[static_cast<size_t>(I)];
+        kept[static_cast<size_t>(I)] = static_cast<uint16_t>(maskOf(c.Kept));
+        auto add = [&](const std::string &O) {
+            ch.Text[static_cast<size_t>(ch.Count)] = &O;
+            ch.Mask[static_cast<size_t>(ch.Count++)] = static_cast<uint16_t>(maskOf(O));
+        };
+        if (c.OptionRow == 0) {
+            add(c.Own);
+        } else if (c.OptionRow >= 1 && c.OptionRow <= 8) {
+            for (const std::string &O : PlaceOptions[static_cast<size_t>(c.OptionRow - 1)]) {
+                if (O == "Z") break;
+                add(O);
+            }
+        }
+    }
+    // Entry 0 stands for rounds: its places match no change, its option shares no place.
+    places[0] = 0xFFFF;
+    option[0] = 0;
 
     int I = HalfLead > 0 ? 1 : 0;
-    int Tried = 0, Found = 0;
 
     auto endsWith = [](const std::string &S, char c) { return !S.empty() && S.back() == c; };
+    static const std::string LH1 = "LH1", LH2 = "LH2";
+    std::string group;
     auto leadEnd = [&](const std::string &Kind, bool invalid) {
         ++Tried;
-        std::string group = "INVALID";
-        if (!invalid) LeadHeadGroup(Kind, group);
+        if (invalid) return;
+        LeadHeadGroup(Kind, group);
         if (group == "INVALID") return;
         std::string notation;
         BuildNotation(Kind, notation);
-        if (SaveFoundMethod(notation, group)) {
-            ShowCount(lblChecked, Tried);
-            ++Found;
-            ShowCount(lblFound, Found);
-        }
+        if (SaveFoundMethod(notation, group)) ++Found;
     };
 
+    // The window system is let in every few milliseconds (Stop is seen at once then) and the
+    // counts are painted a few times a second; the clock is read every few hundred steps.
+    using Clock = std::chrono::steady_clock;
+    constexpr auto EventsEvery = std::chrono::milliseconds(10);
+    constexpr auto PaintEvery = std::chrono::milliseconds(40);
+    auto lastEvents = Clock::now();
+    auto lastPaint = lastEvents;
+    bool rightPlaces = chkRightPlaces->isChecked();
+    const unsigned oddTop = n % 2 == 1 ? 1u << n : 0xFFFFu;
+    const char top = n >= 1 ? PlaceSymbols[static_cast<size_t>(n - 1)] : 'Z';
+
     while (I > 0) {
-        QCoreApplication::processEvents();
-        if (StopRequested) break;
+        if ((++StepCount & 255) == 0) {
+            const auto now = Clock::now();
+            if (now - lastPaint >= PaintEvery) {
+                ShowCounts();
+                lastPaint = now;
+            }
+            if (now - lastEvents >= EventsEvery) {
+                QCoreApplication::processEvents();
+                lastEvents = Clock::now();
+                // The check box is read as it stands: it can change only while events run.
+                rightPlaces = chkRightPlaces->isChecked();
+            }
+            if (StopRequested) break;
+        }
         TFindChange &c = Changes[static_cast<size_t>(I)];
-        ++c.OptionIndex;
-        const int row = c.TrebleLow;
-        const std::string O = row >= 1 && row <= 8 && c.OptionIndex <= 15 ? PlaceOption(row, c.OptionIndex) : "Z";
-        if (O == "Z") {
+        const Choices &ch = choices[static_cast<size_t>(I)];
+        const int col = ++c.OptionIndex;
+        if (col > ch.Count) {
             c.OptionIndex = 0;
             --I;
             continue;
         }
-        c.Option = O;
-        c.Places = KeepAbove ? O + c.Kept : c.Kept + O;
+        const unsigned O = ch.Mask[static_cast<size_t>(col - 1)];
+        const unsigned P = O | kept[static_cast<size_t>(I)];
+        const unsigned prev = option[static_cast<size_t>(I - 1)];
 
-        const TFindChange &prev = Changes[static_cast<size_t>(I - 1)];
-        bool accepted = c.Places != prev.Places;
-        if (accepted && chkRightPlaces->isChecked() && I % 2 == 1)
-            accepted = O.empty() || (Bells % 2 == 1 && O == NumStr(Bells));
+        bool accepted = sound[P] && P != places[static_cast<size_t>(I - 1)];
+        if (accepted && rightPlaces && I % 2 == 1) accepted = O == 0 || O == oddTop;
         if (accepted) {
-            if (Bells >= 6) {
-                accepted = !Shares(O, prev.Option);
+            if (n >= 6) {
+                accepted = (O & prev) == 0;
             } else if (I == HalfLead) {
-                if (I > 2)
-                    for (char s : O)
-                        if (prev.Option.find(s) != std::string::npos &&
-                            Changes[static_cast<size_t>(I - 2)].Option.find(s) != std::string::npos)
-                            accepted = false;
+                if (I > 2) accepted = (O & prev & option[static_cast<size_t>(I - 2)]) == 0;
             } else if (I > 3) {
-                for (char s : O)
-                    if (prev.Option.find(s) != std::string::npos &&
-                        Changes[static_cast<size_t>(I - 2)].Option.find(s) != std::string::npos &&
-                        Changes[static_cast<size_t>(I - 3)].Option.find(s) != std::string::npos)
-                        accepted = false;
+                accepted = (O & prev & option[static_cast<size_t>(I - 2)] & option[static_cast<size_t>(I - 3)]) == 0;
             }
         }
         if (!accepted) {
@@ -611,18 +747,32 @@ void TfrmFind::Generate()
             continue;
         }
 
-        ApplyChange(I);
+        const std::string &text = *ch.Text[static_cast<size_t>(col - 1)];
+        c.Option = text;
+        if (KeepAbove) {
+            c.Places = text;
+            c.Places += c.Kept;
+        } else {
+            c.Places = c.Kept;
+            c.Places += text;
+        }
+        option[static_cast<size_t>(I)] = static_cast<uint16_t>(O);
+        places[static_cast<size_t>(I)] = static_cast<uint16_t>(P);
+        {
+            // ApplyChange (I), from the table.
+            const auto &before = Changes[static_cast<size_t>(I - 1)].Row;
+            const auto &src = from[P];
+            for (int p = 0; p < n; ++p) c.Row[static_cast<size_t>(p)] = before[static_cast<size_t>(src[static_cast<size_t>(p)])];
+        }
         if (I < HalfLead) {
             ++I;
             continue;
         }
-        if (tryLH2)
-            leadEnd("LH2", Bells == 5 && endsWith(Changes[1].Places, '5') && endsWith(Changes[2].Places, '5'));
-        if (tryLH1) leadEnd("LH1", Bells % 2 == 0 && Bells > 4 && endsWith(Changes[1].Places, top));
-        if (Tried % 99 == 0 || Tried % 99 == 1) ShowCount(lblChecked, Tried);
+        if (tryLH2) leadEnd(LH2, n == 5 && endsWith(Changes[1].Places, '5') && endsWith(Changes[2].Places, '5'));
+        if (tryLH1) leadEnd(LH1, n % 2 == 0 && n > 4 && endsWith(Changes[1].Places, top));
     }
 
-    lblChecked->setText(QString::fromLatin1(CommaNumber(Tried)));
+    ShowCounts();
     lblTotals1->setText(QString::fromLatin1(CommaNumber(UnknownCount) + " New Methods and " +
                                             CommaNumber(Found - UnknownCount) + " Existing Methods"));
     lblTotals1->show();

@@ -67,10 +67,10 @@ std::string StrZero(int N, int W)
     return RightStr(Replicate('0', W) + NumStr(N), W);
 }
 
-std::string CommaNumber(int N)
+std::string CommaNumber(int64_t N)
 {
     // Counters are never negative; a negative number keeps its sign in front of the groups.
-    const std::string text = NumStr(N);
+    const std::string text = std::to_string(N);
     const size_t sign = text[0] == '-' ? 1 : 0;
     std::string out = text.substr(0, sign);
     const size_t len = text.size() - sign;

@@ -3,6 +3,7 @@
 // None of them fails: every count out of range gives a defined result.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 std::string LeftStr(const std::string &S, int N);
@@ -16,5 +17,6 @@ std::string Space(int N);
 std::string PadRight(const std::string &S, int N);
 std::string NumStr(int N);
 std::string StrZero(int N, int W);
-std::string CommaNumber(int N);
+// Counters can pass 2^31 - 1, so the groups are made of a 64-bit number.
+std::string CommaNumber(int64_t N);
 int MinInt(int A, int B);

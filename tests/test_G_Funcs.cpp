@@ -57,6 +57,11 @@ TEST(StringFunctions, WritesNumbers)
                                                   {100000, "100,000"}, {1234567, "1,234,567"}, {-1234, "-1,234"},
                                                   {INT_MIN, "-2,147,483,648"}};
     for (const auto &[n, text] : commas) EXPECT_EQ(CommaNumber(n), text) << n;
+    // Counters that pass 2^31 - 1 keep their groups.
+    const std::pair<int64_t, std::string> wide[] = {{2376088055, "2,376,088,055"},
+                                                    {int64_t{INT_MAX} + 1, "2,147,483,648"},
+                                                    {INT64_MAX, "9,223,372,036,854,775,807"}};
+    for (const auto &[n, text] : wide) EXPECT_EQ(CommaNumber(n), text) << n;
     EXPECT_EQ(MinInt(-5, 3), -5);
     EXPECT_EQ(MinInt(3, -5), -5);
     EXPECT_EQ(MinInt(4, 4), 4);

@@ -5,13 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
+
+#include <algorithm>
+#include <chrono>
 
 #include <csignal>
 #include <filesystem>
@@ -24,6 +30,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include "A_Funcs.h"
 #include "BuiltStore.h"
@@ -356,10 +363,11 @@ TEST_F(Find, SearchFromPlainBobMinorStoresEveryAcceptableMethodOnce)
 
 TEST_F(Find, StopKeepsTheMethodsSoFarAndANewSearchStartsAfresh)
 {
-    Base("Plain Bob Minor", "x16x16x16 LH12", 6);
-    dlg->chkRightPlaces->setChecked(false);
+    // Long enough (some 700,000 steps) for the window to be let in while it runs.
+    Base("Cambridge Surprise Major", "x38x14x1258x36x14x58x16x78 LH12", 8);
     dlg->show();
     QCoreApplication::processEvents();
+    dlg->chkRightPlaces->setChecked(false);
     dlg->butOK->click();
     const size_t whole = FindLibrary().size();
     ASSERT_GT(whole, 5u);
@@ -368,14 +376,17 @@ TEST_F(Find, StopKeepsTheMethodsSoFarAndANewSearchStartsAfresh)
     QTimer clicker;
     clicker.setInterval(0);
     QObject::connect(&clicker, &QTimer::timeout, [&] {
-        if (dlg->butStop->isEnabled() && Text(dlg->lblFound) != "0") dlg->butStop->click();
+        if (dlg->butStop->isEnabled() && dlg->FoundCount() > 0) dlg->butStop->click();
     });
     clicker.start();
     dlg->butOK->click();
     clicker.stop();
     const auto stopped = FindLibrary();
     EXPECT_LT(stopped.size(), whole);
-    EXPECT_EQ(Text(dlg->lblFound), std::to_string(stopped.size()));
+    ASSERT_FALSE(stopped.empty());
+    // The figures shown are the exact ones, however seldom they were painted on the way.
+    EXPECT_EQ(Text(dlg->lblFound), CommaNumber(static_cast<int64_t>(stopped.size())));
+    EXPECT_EQ(Text(dlg->lblChecked), CommaNumber(dlg->Checked()));
     EXPECT_FALSE(dlg->lblTotals1->isHidden());
     EXPECT_TRUE(dlg->butOK->isEnabled());
     EXPECT_FALSE(dlg->butStop->isEnabled());
@@ -475,6 +486,7 @@ TEST_F(Find, EveryStoredMethodKeepsTheBaseWorkAndAnAcceptableLeadHead)
         bool keepAbove;
         bool rightPlaces;
         const char *group;
+        bool itself = true; // a whole search finds the base method itself
     };
     const std::vector<Case> cases = {
         {"5.1.5.1.5 LH125", 5, true, true, "ALL"},
@@ -487,6 +499,20 @@ TEST_F(Find, EveryStoredMethodKeepsTheBaseWorkAndAnAcceptableLeadHead)
         {"x14x14 LH12", 4, false, false, "ALL"},
         {"7.1.7.1.7.1.7 LH127", 7, false, true, "ALL"},
         {"x18x18x18x18 LH12", 8, false, true, "ALL"},
+        // The treble makes places inside the half lead, with the work below it kept: the
+        // places above it are those of the side that the treble leaves free.
+        {"-12 LH16", 6, false, true, "ALL"},
+        {"-12 LH16", 6, false, false, "ALL"},
+        {"5.125 LH1", 5, false, true, "ALL"},
+        {"5.125 LH1", 5, false, false, "ALL"},
+        // The treble lying at lead leaves the places from 2nds up free, which no row of the
+        // table offers: there the base's own places are tried, and with places made right
+        // its place in that first change is refused.
+        {"14.12", 4, false, true, "ALL", false},
+        {"14.12", 4, false, false, "ALL"},
+        {"-12 LH16", 6, true, false, "ALL"},
+        {"5.125 LH1", 5, true, false, "ALL"},
+        {"14.12", 4, true, false, "ALL"},
     };
     const std::map<int, std::string> oddHeads = {
         {5, "13524,14253,13452,15234,14532,15423,12453,12534,13425,14235"}, {7, "1352746,1426375"}};
@@ -497,11 +523,14 @@ TEST_F(Find, EveryStoredMethodKeepsTheBaseWorkAndAnAcceptableLeadHead)
         dlg->chkRightPlaces->setChecked(c.rightPlaces);
         ChooseGroup(c.group);
         // A long search is cut short: what it stored must be sound all the same.
-        int ticks = 0;
+        bool stopped = false;
         QTimer clicker;
         clicker.setInterval(0);
         QObject::connect(&clicker, &QTimer::timeout, [&] {
-            if (++ticks == 3000 && dlg->butStop->isEnabled()) dlg->butStop->click();
+            if (dlg->Steps() > 300000 && dlg->butStop->isEnabled()) {
+                dlg->butStop->click();
+                stopped = true;
+            }
         });
         clicker.start();
         dlg->butOK->click();
@@ -509,7 +538,11 @@ TEST_F(Find, EveryStoredMethodKeepsTheBaseWorkAndAnAcceptableLeadHead)
 
         const auto base = Built(c.pn, c.bells);
         const auto found = FindLibrary();
-        EXPECT_EQ(Text(dlg->lblFound), std::to_string(found.size()));
+        EXPECT_EQ(Text(dlg->lblFound), CommaNumber(static_cast<int64_t>(found.size())));
+        if (c.itself && !stopped) {
+            EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](const Rec &r) { return r.places == base->LibPlaces; }))
+                << "no " << base->LibPlaces;
+        }
         std::set<std::string> seen;
         for (const Rec &r : found) {
             EXPECT_TRUE(seen.insert(r.places).second) << "twice: " << r.places;
@@ -560,3 +593,224 @@ TEST_F(Find, EveryStoredMethodKeepsTheBaseWorkAndAnAcceptableLeadHead)
 }
 
 } // namespace
+
+namespace {
+
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Counts the paintings of a widget.
+struct PaintCounter : QObject {
+    int Paints = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint) ++Paints;
+        return false;
+    }
+};
+
+// Wingrave Alliance Major, work above the treble kept, places anywhere: some 16 million steps.
+const char *const LongSearchBase = "x38x14x58x16x12x38x1456x56x78 LH12";
+
+} // namespace
+
+// The window is let in often enough that Stop ends a long search at once: the work the search
+// does between two rounds of window messages is measured in the thread's own processor time,
+// which other programs on the machine do not stretch.
+TEST_F(Find, StopEndsALongSearchAtOnce)
+{
+    Base("Wingrave Alliance Major", LongSearchBase, 8);
+    dlg->show();
+    QCoreApplication::processEvents();
+    dlg->chkRightPlaces->setChecked(false);
+    PaintCounter paints;
+    dlg->lblChecked->installEventFilter(&paints);
+
+    std::vector<double> rounds;
+    int64_t stepsAtStop = -1;
+    QTimer clicker;
+    clicker.setInterval(0);
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        if (!dlg->Searching() || stepsAtStop >= 0) return;
+        rounds.push_back(ThreadSeconds());
+        if (rounds.size() == 25) {
+            stepsAtStop = dlg->Steps();
+            dlg->butStop->click();
+        }
+    });
+    const double start = ThreadSeconds();
+    const auto wallStart = std::chrono::steady_clock::now();
+    clicker.start();
+    dlg->butOK->click();
+    clicker.stop();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+
+    ASSERT_EQ(rounds.size(), 25u);
+    // Not one step after Stop, and well short of the whole search.
+    EXPECT_EQ(dlg->Steps(), stepsAtStop);
+    EXPECT_LT(dlg->Steps(), 10000000);
+    double longest = rounds.front() - start;
+    for (size_t i = 1; i < rounds.size(); ++i) longest = std::max(longest, rounds[i] - rounds[i - 1]);
+    EXPECT_LT(longest, 0.050);
+    // The count is painted a few times a second at most (and once more at the end).
+    EXPECT_LE(paints.Paints, static_cast<int>(wall / 0.040) + 3);
+    EXPECT_EQ(Text(dlg->lblChecked), CommaNumber(dlg->Checked()));
+    EXPECT_EQ(Text(dlg->lblFound), CommaNumber(static_cast<int64_t>(FindLibrary().size())));
+    EXPECT_FALSE(dlg->lblTotals1->isHidden());
+}
+
+// Enter presses Find while the dialog is idle and Stop while it searches, wherever the focus
+// is among the choices.
+TEST_F(Find, EnterFindsWhenIdleAndStopsWhenSearching)
+{
+    Base("Wingrave Alliance Major", LongSearchBase, 8);
+    dlg->show();
+    QCoreApplication::processEvents();
+    dlg->chkRightPlaces->setChecked(false);
+    EXPECT_TRUE(dlg->butOK->isDefault());
+    EXPECT_FALSE(dlg->butStop->isDefault());
+
+    bool stopWasDefault = false, findWasDefault = true;
+    int64_t stepsAtEnter = -1;
+    QTimer presser;
+    presser.setInterval(0);
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        if (!dlg->Searching() || stepsAtEnter >= 0 || dlg->Steps() < 100000) return;
+        stopWasDefault = dlg->butStop->isDefault();
+        findWasDefault = dlg->butOK->isDefault();
+        stepsAtEnter = dlg->Steps();
+        QTest::keyClick(dlg->chkRightPlaces, Qt::Key_Return);
+    });
+    presser.start();
+    QTest::keyClick(dlg->chkRightPlaces, Qt::Key_Return);
+    presser.stop();
+
+    ASSERT_GE(stepsAtEnter, 0) << "Enter started no search";
+    EXPECT_TRUE(stopWasDefault);
+    EXPECT_FALSE(findWasDefault);
+    EXPECT_EQ(dlg->Steps(), stepsAtEnter) << "Enter did not stop the search";
+    EXPECT_FALSE(FindLibrary().empty());
+    EXPECT_FALSE(dlg->lblTotals1->isHidden());
+    // Idle again: Find is the default once more, and Enter on the dialog itself searches again.
+    EXPECT_TRUE(dlg->butOK->isDefault());
+    EXPECT_FALSE(dlg->butStop->isDefault());
+    dlg->SetTypeIndex(0);
+    Base("Plain Bob Minor", "x16x16x16 LH12", 6);
+    QTest::keyClick(dlg.get(), Qt::Key_Enter);
+    EXPECT_EQ(Text(dlg->lblChecked), "55");
+    EXPECT_TRUE(dlg->isVisible());
+}
+
+// The keys of an open group list are the list's: Enter chooses an item and Esc closes the list,
+// and neither starts a search or closes the dialog.
+TEST_F(Find, EnterAndEscInTheOpenGroupListStayInTheList)
+{
+    Base("Plain Bob Minor", "x16x16x16 LH12", 6);
+    dlg->show();
+    QCoreApplication::processEvents();
+    dlg->cboGroup->showPopup();
+    QCoreApplication::processEvents();
+    QAbstractItemView *view = dlg->cboGroup->view();
+    QWidget *list = view->window();
+    ASSERT_TRUE(list->isVisible());
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(dlg->cboGroup->currentText().toStdString(), "A");
+    EXPECT_EQ(dlg->Steps(), 0);
+    EXPECT_TRUE(dlg->lblTotals1->isHidden());
+
+    dlg->cboGroup->showPopup();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(list->isVisible());
+    QTest::keyClick(view, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(dlg->result(), 0);
+    EXPECT_EQ(dlg->cboGroup->currentText().toStdString(), "A");
+    EXPECT_EQ(dlg->Steps(), 0);
+}
+
+TEST_F(Find, UnknownMethodNamesStayUniquePastNineHundredThousand)
+{
+    EXPECT_EQ(TfrmFind::UnknownMethodName(1), "#000001 Unknown Method");
+    EXPECT_EQ(TfrmFind::UnknownMethodName(999999), "#999999 Unknown Method");
+    EXPECT_EQ(TfrmFind::UnknownMethodName(1000000), "#1000000 Unknown Method");
+    EXPECT_EQ(TfrmFind::UnknownMethodName(2376088055), "#2376088055 Unknown Method");
+}
+
+// The frames' controls stand inside their frames' lines, below the captions.
+TEST_F(Find, ControlsStandInsideTheirFrames)
+{
+    Base("Plain Bob Minor", "x16x16x16 LH12", 6);
+    dlg->show();
+    QCoreApplication::processEvents();
+    for (QGroupBox *box : {dlg->rgpType, dlg->grpOptions, dlg->grpResults}) {
+        const QRect inside = box->contentsRect();
+        for (QWidget *w : box->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (w->isHidden()) continue;
+            EXPECT_TRUE(inside.contains(w->geometry()))
+                << w->objectName().toStdString() << " in " << box->objectName().toStdString();
+        }
+    }
+    // The frames, and the totals below them, stand clear of each other and of the buttons.
+    EXPECT_FALSE(dlg->rgpType->geometry().intersects(dlg->grpOptions->geometry()));
+    EXPECT_FALSE(dlg->grpOptions->geometry().intersects(dlg->grpResults->geometry()));
+    EXPECT_FALSE(dlg->grpResults->geometry().intersects(dlg->lblTotals1->geometry()));
+    EXPECT_LE(dlg->lblTotals2->geometry().bottom(), dlg->butOK->geometry().top());
+}
+
+// Bastow Little Bob Minor with the work below the treble kept: at the second change the treble
+// makes 2nds, which leaves 3rds to 6ths to the table's sets for that side ("", 34, 36, 56, 3456).
+// 3456 with 12 makes no change at all, so it is counted and refused like every other rejected
+// candidate.
+TEST_F(Find, ATreblePlaceLeavesTheFreeSideToTheTable)
+{
+    const Strings sets = {"", "34", "36", "56", "3456"};
+    auto tidy = [](std::string S) {
+        if (S.size() > 1 && S.back() == '6') S.pop_back();
+        if (S.size() > 1 && S.front() == '1') S.erase(0, 1);
+        return S;
+    };
+    auto acceptable = [](const std::string &pn) {
+        auto s = Built(pn, 6);
+        const auto &heads = PlainBobLeadHeads.at(6);
+        return std::find(heads.begin(), heads.end(), s->RowText(s->LeadLength)) != heads.end();
+    };
+    for (const bool right : {true, false}) {
+        SCOPED_TRACE(right ? "places made right" : "places anywhere");
+        Base("Bastow Little Bob Minor", "-12 LH16", 6);
+        dlg->SetTypeIndex(1);
+        dlg->chkRightPlaces->setChecked(right);
+        dlg->butOK->click();
+
+        std::set<std::string> want;
+        for (const std::string &first : sets) {
+            if (right && !first.empty()) continue;
+            for (const std::string &second : sets) {
+                if (second == "3456") continue;
+                if (std::any_of(second.begin(), second.end(), [&](char p) { return first.find(p) != std::string::npos; }))
+                    continue;
+                const std::string half = first.empty() ? "-" + tidy("12" + second) : tidy(first) + "." + tidy("12" + second);
+                for (const char *kind : {" LH2", " LH1"}) {
+                    if (kind[3] == '1' && !first.empty() && first.back() == '6') continue;
+                    if (acceptable(half + kind)) want.insert(half + kind);
+                }
+            }
+        }
+        std::set<std::string> got;
+        for (const Rec &r : FindLibrary()) got.insert(r.places);
+        EXPECT_EQ(got, want);
+        EXPECT_TRUE(got.count("-2 LH1")) << "Bastow itself";
+        // Refused at the first change: the four sets with places when they must be made right.
+        // At the second: 3456, and each set sharing a place with the first change's. Two lead
+        // ends for each half lead.
+        EXPECT_EQ(dlg->Checked(), right ? 4 + 1 + 4 * 2 : 35);
+    }
+}
