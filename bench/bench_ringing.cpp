@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchRinging.h"
 #include "C_BellSound.h"
 #include "C_MethStore.h"
 #include "C_Ringing.h"
@@ -27,24 +28,6 @@
 #include "WavFrames.h"
 
 namespace {
-
-constexpr int Bells = 8;
-constexpr int IntervalMs = 237;
-constexpr int ErrorBell = 5;
-constexpr int ErrorPercent = 50;
-
-struct BenchControls : TRingControls {
-    int64_t stopAt = 0;
-    TRingClock *clock = nullptr;
-    int ErrorBell() override { return ::ErrorBell; }
-    int ErrorKind() override { return 0; } // quick
-    int ErrorStroke() override { return 0; } // both
-    int ErrorPercent() override { return ::ErrorPercent; }
-    int Rhythm() override { return 0; } // strict
-    int Interval() override { return IntervalMs; }
-    bool Stopped() override { return clock->NowMicros() >= stopAt; }
-    void ShowRow(const std::string &) override {}
-};
 
 struct Blow {
     int bell;
@@ -196,10 +179,7 @@ int main(int argc, char **argv)
     sound.SetVolume(50);
 
     TMethStore store;
-    store.Bells = Bells;
-    store.Name = "Plain Bob Major";
-    store.Notation = "-1-1-1-1 LE2";
-    store.Build();
+    BuildPlainBobMajor(store);
 
     TEventLoopClock clock;
     BenchControls controls;

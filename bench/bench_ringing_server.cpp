@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchRinging.h"
 #include "C_BellSound.h"
 #include "C_MethStore.h"
 #include "C_Ringing.h"
@@ -40,22 +41,6 @@ extern char **environ;
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int Bells = 8;
-constexpr int IntervalMs = 237;
-
-struct BenchControls : TRingControls {
-    int64_t stopAt = 0;
-    TRingClock *clock = nullptr;
-    int ErrorBell() override { return 5; }
-    int ErrorKind() override { return 0; }
-    int ErrorStroke() override { return 0; }
-    int ErrorPercent() override { return 50; }
-    int Rhythm() override { return 0; }
-    int Interval() override { return IntervalMs; }
-    bool Stopped() override { return clock->NowMicros() >= stopAt; }
-    void ShowRow(const std::string &) override {}
-};
 
 std::string Which(const std::string &name)
 {
@@ -226,10 +211,7 @@ int main(int argc, char **argv)
     if (sound.Opened) {
         sound.SetVolume(50);
         TMethStore store;
-        store.Bells = Bells;
-        store.Name = "Plain Bob Major";
-        store.Notation = "-1-1-1-1 LE2";
-        store.Build();
+        BuildPlainBobMajor(store);
         TEventLoopClock clock;
         BenchControls controls;
         controls.clock = &clock;
