@@ -19,7 +19,9 @@
 #include "A_Funcs.h"
 #include "C_BellCard.h"
 #include "C_BellOptions.h"
+#include "CardSystem.h"
 #include "CouncilLibrary.h"
+#include "CouncilMain.h"
 #include "G_Funcs.h"
 #include "TempLibrary.h"
 #include "U_Find.h"
@@ -46,18 +48,10 @@ int main(int argc, char **argv)
     const auto council = ReadCouncilLibrary(folder);
 
     TempLibrary lib;
-    lib.Data->OpenTables("MAIN");
-    const TDbfAppendResult added = lib.Data->dbfMethods.AppendFromDelimited(csv);
-    lib.Data->CloseTables();
-    if (!added.Opened || added.Appended < 2) {
-        std::fprintf(stderr, "no library at %s\n", csv.c_str());
-        return 1;
-    }
-    std::printf("methods: %d records\n", added.Appended);
-    for (int k = 1; k <= MaxCards; ++k) {
-        Cards[static_cast<size_t>(k)] = std::make_unique<TBellCard>();
-        Cards[static_cast<size_t>(k)]->CreateParts();
-    }
+    const int appended = AppendCouncilToMain(lib, csv);
+    if (appended < 0) return 1;
+    std::printf("methods: %d records\n", appended);
+    MakeCards();
     CurrentCard = 1;
     DefaultOptions = std::make_unique<TBellOptions>();
 

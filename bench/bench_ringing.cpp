@@ -19,31 +19,15 @@
 #include <thread>
 #include <vector>
 
+#include "BenchRinging.h"
 #include "C_BellSound.h"
 #include "C_MethStore.h"
 #include "C_Ringing.h"
 #include "Midi.h"
 #include "MidiFluid.h"
+#include "WavFrames.h"
 
 namespace {
-
-constexpr int Bells = 8;
-constexpr int IntervalMs = 237;
-constexpr int ErrorBell = 5;
-constexpr int ErrorPercent = 50;
-
-struct BenchControls : TRingControls {
-    int64_t stopAt = 0;
-    TRingClock *clock = nullptr;
-    int ErrorBell() override { return ::ErrorBell; }
-    int ErrorKind() override { return 0; } // quick
-    int ErrorStroke() override { return 0; } // both
-    int ErrorPercent() override { return ::ErrorPercent; }
-    int Rhythm() override { return 0; } // strict
-    int Interval() override { return IntervalMs; }
-    bool Stopped() override { return clock->NowMicros() >= stopAt; }
-    void ShowRow(const std::string &) override {}
-};
 
 struct Blow {
     int bell;
@@ -98,30 +82,12 @@ std::vector<int64_t> IdealSchedule(const TMethStore &store, size_t count)
 // A WAV file's 16-bit samples, the channels summed.
 std::vector<float> ReadWav(const std::string &path, int &rate)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), {});
-    auto u16 = [&](size_t i) { return static_cast<uint32_t>(b[i] | (b[i + 1] << 8)); };
-    auto u32 = [&](size_t i) { return u16(i) | (u16(i + 2) << 16); };
     std::vector<float> mono;
-    int channels = 0, bits = 0;
-    rate = 0;
-    for (size_t at = 12; at + 8 <= b.size();) {
-        const std::string id(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + 4));
-        const uint32_t size = u32(at + 4);
-        if (id == "fmt ") {
-            channels = static_cast<int>(u16(at + 10));
-            rate = static_cast<int>(u32(at + 12));
-            bits = static_cast<int>(u16(at + 22));
-        } else if (id == "data" && channels > 0 && bits == 16) {
-            const size_t frame = 2u * static_cast<size_t>(channels);
-            for (size_t p = at + 8; p + frame <= at + 8 + size && p + frame <= b.size(); p += frame) {
-                float s = 0;
-                for (int c = 0; c < channels; ++c) s += static_cast<int16_t>(u16(p + 2u * static_cast<size_t>(c)));
-                mono.push_back(s);
-            }
-        }
-        at += 8 + size + (size & 1);
-    }
+    ForEachWavFrame(path, rate, [&](const std::vector<int16_t> &frame) {
+        float s = 0;
+        for (int16_t v : frame) s += v;
+        mono.push_back(s);
+    });
     return mono;
 }
 
@@ -213,10 +179,7 @@ int main(int argc, char **argv)
     sound.SetVolume(50);
 
     TMethStore store;
-    store.Bells = Bells;
-    store.Name = "Plain Bob Major";
-    store.Notation = "-1-1-1-1 LE2";
-    store.Build();
+    BuildPlainBobMajor(store);
 
     TEventLoopClock clock;
     BenchControls controls;

@@ -28,33 +28,19 @@
 #include <thread>
 #include <vector>
 
+#include "BenchRinging.h"
 #include "C_BellSound.h"
 #include "C_MethStore.h"
 #include "C_Ringing.h"
 #include "Midi.h"
 #include "MidiFluid.h"
+#include "WavFrames.h"
 
 extern char **environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int Bells = 8;
-constexpr int IntervalMs = 237;
-
-struct BenchControls : TRingControls {
-    int64_t stopAt = 0;
-    TRingClock *clock = nullptr;
-    int ErrorBell() override { return 5; }
-    int ErrorKind() override { return 0; }
-    int ErrorStroke() override { return 0; }
-    int ErrorPercent() override { return 50; }
-    int Rhythm() override { return 0; }
-    int Interval() override { return IntervalMs; }
-    bool Stopped() override { return clock->NowMicros() >= stopAt; }
-    void ShowRow(const std::string &) override {}
-};
 
 std::string Which(const std::string &name)
 {
@@ -110,32 +96,10 @@ void End(pid_t pid, int signal)
 // A 16-bit WAV file's frames: true for a frame where every channel is exactly zero.
 std::vector<bool> SilentFrames(const std::string &path, int &rate)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), {});
-    auto u16 = [&](size_t i) { return static_cast<uint32_t>(b[i] | (b[i + 1] << 8)); };
-    auto u32 = [&](size_t i) { return u16(i) | (u16(i + 2) << 16); };
     std::vector<bool> silent;
-    int channels = 0, bits = 0;
-    rate = 0;
-    for (size_t at = 12; at + 8 <= b.size();) {
-        const std::string id(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + 4));
-        uint32_t size = u32(at + 4);
-        if (id == "fmt ") {
-            channels = static_cast<int>(u16(at + 10));
-            rate = static_cast<int>(u32(at + 12));
-            bits = static_cast<int>(u16(at + 22));
-        } else if (id == "data" && channels > 0 && bits == 16) {
-            // A recorder stopped by a signal may leave the size unwritten: read to the end.
-            if (size == 0 || size == 0xFFFFFFFFu || at + 8 + size > b.size()) size = static_cast<uint32_t>(b.size() - at - 8);
-            const size_t frame = 2u * static_cast<size_t>(channels);
-            for (size_t p = at + 8; p + frame <= at + 8 + size; p += frame) {
-                bool zero = true;
-                for (int c = 0; c < channels && zero; ++c) zero = u16(p + 2u * static_cast<size_t>(c)) == 0;
-                silent.push_back(zero);
-            }
-        }
-        at += 8 + size + (size & 1);
-    }
+    ForEachWavFrame(path, rate, [&](const std::vector<int16_t> &frame) {
+        silent.push_back(std::all_of(frame.begin(), frame.end(), [](int16_t v) { return v == 0; }));
+    });
     return silent;
 }
 
@@ -247,10 +211,7 @@ int main(int argc, char **argv)
     if (sound.Opened) {
         sound.SetVolume(50);
         TMethStore store;
-        store.Bells = Bells;
-        store.Name = "Plain Bob Major";
-        store.Notation = "-1-1-1-1 LE2";
-        store.Build();
+        BuildPlainBobMajor(store);
         TEventLoopClock clock;
         BenchControls controls;
         controls.clock = &clock;

@@ -15,20 +15,6 @@
 
 namespace {
 
-std::string FolderOf(const std::string &Path)
-{
-    const auto slash = Path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return Path.substr(0, slash);
-}
-
-std::string NameOf(const std::string &Path)
-{
-    const auto slash = Path.find_last_of('/');
-    return slash == std::string::npos ? Path : Path.substr(slash + 1);
-}
-
 [[noreturn]] void RebuildFailed(const char *Op, const std::string &File, int Err)
 {
     throw EDbfError(TDbfErrorCode::Write, std::string(Op) + " " + File + ": " + std::strerror(Err));

@@ -86,20 +86,6 @@ std::string Hex(unsigned v)
     return buf;
 }
 
-std::string FolderOf(const std::string &path)
-{
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string NameOf(const std::string &path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The names of a folder's files that match Name in any letter case.
 std::vector<std::string> MatchesAnyCase(const std::string &folder, const std::string &name)
 {
@@ -205,6 +191,20 @@ R Guarded(R fallback, F &&f)
 }
 
 } // namespace
+
+std::string FolderOf(const std::string &path)
+{
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string &path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Errors

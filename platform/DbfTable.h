@@ -279,3 +279,6 @@ bool RemoveFileAnyCase(const std::string &path);
 // Path itself when it exists, else the file of that name in any letter case in its folder,
 // else empty.
 std::string FindFileAnyCase(const std::string &path);
+// The folder a file's path names ("." for a bare name) and the file's name in it.
+std::string FolderOf(const std::string &path);
+std::string NameOf(const std::string &path);

@@ -2,6 +2,7 @@
 // of a .dbf straight from its bytes, apart from the table layer, to check what it wrote.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -36,6 +37,21 @@ inline void WriteBytes(const std::string &path, const std::string &bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The names of the files in a folder, sorted.
+inline std::vector<std::string> FilesIn(const std::string &folder)
+{
+    std::vector<std::string> out;
+    for (const auto &e : std::filesystem::directory_iterator(folder)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Sets the record count in the header of a .dbf's bytes.
+inline void PutCount(std::string &bytes, uint32_t n)
+{
+    for (size_t i = 0; i < 4; ++i) bytes[4 + i] = static_cast<char>((n >> (8 * i)) & 0xFF);
 }
 
 // What a .dbf holds, read by the dBase IV layout alone.

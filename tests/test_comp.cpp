@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "RecordingView.h"
+#include "A4Pdf.h"
 #include "A_Funcs.h"
 #include "C_BellCard.h"
 #include "C_BellComp.h"
@@ -524,9 +525,7 @@ TEST_F(CompTest, BlocksTallerThanALandscapePageGoOnInTheNextColumn)
 {
     QTemporaryDir dir;
     TQtPrinter pdf;
-    pdf.Device().setOutputFormat(QPrinter::PdfFormat);
-    pdf.Device().setPageSize(QPageSize(QPageSize::A4));
-    pdf.Device().setOutputFileName(dir.filePath("sheet.pdf"));
+    PrintToA4Pdf(pdf, dir.filePath("sheet.pdf"));
     TTeePrinter tee(pdf);
     for (const Method &m : {Llansteffan, Kalymnos}) {
         SCOPED_TRACE(m.name);

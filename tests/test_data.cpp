@@ -250,19 +250,6 @@ void Fill(TfrmDataMod &dm, const std::string &keyword, TDbfTable &t, int count)
     dm.CloseTables();
 }
 
-void PutCount(std::string &bytes, uint32_t n)
-{
-    for (size_t i = 0; i < 4; ++i) bytes[4 + i] = static_cast<char>((n >> (8 * i)) & 0xFF);
-}
-
-std::vector<std::string> FilesIn(const std::string &folder)
-{
-    std::vector<std::string> out;
-    for (const auto &e : std::filesystem::directory_iterator(folder)) out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 } // namespace
 
 // Appends that a power failure took back leave a header that counts more records than the file

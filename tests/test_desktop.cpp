@@ -163,19 +163,27 @@ TEST_F(Owners, WithNoDialogRunningTheMainWindowOwnsTheBox)
     }
 }
 
+namespace {
+
+// Every card made, the first current and holding a method on eight bells, as the edit dialog
+// finds them.
+void CardsWithMethod(const std::string &Name, const std::string &Notation)
+{
+    MakeCards();
+    CurrentCard = 1;
+    DefaultOptions = std::make_unique<TBellOptions>();
+    Cards[1]->Store->Bells = 8;
+    Cards[1]->Store->Name = Name;
+    Cards[1]->Store->Notation = Notation;
+}
+
+} // namespace
+
 TEST_F(Owners, ABoxOfTheEditDialogIsItsOwn)
 {
     // New Method, the name emptied, OK: the warning must stand in front of the dialog.
     TempLibrary lib;
-    for (int k = 1; k <= MaxCards; ++k) {
-        Cards[static_cast<size_t>(k)] = std::make_unique<TBellCard>();
-        Cards[static_cast<size_t>(k)]->CreateParts();
-    }
-    CurrentCard = 1;
-    DefaultOptions = std::make_unique<TBellOptions>();
-    Cards[1]->Store->Bells = 8;
-    Cards[1]->Store->Name = "UNTITLED METHOD";
-    Cards[1]->Store->Notation.clear();
+    CardsWithMethod("UNTITLED METHOD", "");
     TfrmEdit edit(&main);
     QTimer::singleShot(0, &edit, [&] {
         edit.edtName->clear();
@@ -333,10 +341,7 @@ TEST(TitleBarButtons, FixedSizeDialogsAskForNoMinimiseOrMaximiseAndTheAboutBoxFo
 TEST(ImportFileChooser, TheFirstClickAfterItClosesReachesTheImportDialog)
 {
     TempLibrary lib;
-    for (int k = 1; k <= MaxCards; ++k) {
-        Cards[static_cast<size_t>(k)] = std::make_unique<TBellCard>();
-        Cards[static_cast<size_t>(k)]->CreateParts();
-    }
+    MakeCards();
     DefaultOptions = std::make_unique<TBellOptions>();
     const std::string path = lib.Folder + "/methods-to-import.csv";
     {
@@ -427,15 +432,7 @@ TEST(DropDownLists, NoWindowOfTheProgramHasAWindowWideEscOrEnterShortcut)
 TEST(DropDownLists, AnOpenListClosesOnEscAndChoosesOnEnterAndNothingMore)
 {
     TempLibrary lib;
-    for (int k = 1; k <= MaxCards; ++k) {
-        Cards[static_cast<size_t>(k)] = std::make_unique<TBellCard>();
-        Cards[static_cast<size_t>(k)]->CreateParts();
-    }
-    CurrentCard = 1;
-    DefaultOptions = std::make_unique<TBellOptions>();
-    Cards[1]->Store->Bells = 8;
-    Cards[1]->Store->Name = "PLAIN BOB MAJOR";
-    Cards[1]->Store->Notation = "-18-18-18-18 LH12";
+    CardsWithMethod("PLAIN BOB MAJOR", "-18-18-18-18 LH12");
     TfrmEdit edit;
     bool openAfterEsc = false, listClosedByEsc = false, openAfterEnter = false, listClosedByEnter = false;
     int chosen = -1;

@@ -25,6 +25,8 @@
 #include "A_Funcs.h"
 #include "C_BellCard.h"
 #include "CanvasRecording.h"
+#include "DiagramMethod.h"
+#include "PassingPrinter.h"
 #include "PictureImage.h"
 #include "PrinterQt.h"
 #include "StatusLine.h"
@@ -35,13 +37,6 @@
 
 namespace {
 
-struct MethodDef {
-    int bells;
-    const char *name;
-    const char *places;
-};
-
-const MethodDef CambridgeMajor = {8, "Cambridge Surprise Major", "-38-14-1258-36-14-58-16-78 LH12"};
 const MethodDef StedmanTriples = {7, "Stedman Triples", "3.1.7.3.1.3 LH1"};
 const MethodDef CambridgeMaximus = {12, "Cambridge Surprise Maximus", "-3T-14-125T-36-147T-58-169T-70-18-9T-10-ET LH12"};
 const MethodDef CambridgeSixteen = {16, "Cambridge Surprise Sixteen",
@@ -51,16 +46,6 @@ const MethodDef PlainBobMinimus = {4, "Plain Bob Minimus", "-14-14 LH12"};
 // 2000 rows.
 const MethodDef Truncated16 = {16, "Long Course Sixteen",
                                "16ETCD.AB.349T.78.38.7B.7TAD.145B.78CD.7B.CD.9D.149B-1D.9TCD"};
-
-// A call lead as the calls library gives it: the plain lead turned by half a lead, so that the
-// lead end falls in the middle, with the call's change put at Slot.
-void FillCallLead(ChangeList &Lead, const TBellStore &S, int Slot, const std::string &Call)
-{
-    const int H = S.LeadLength / 2;
-    for (int j = 1; j <= S.LeadLength; ++j)
-        Lead[static_cast<size_t>(j)] = S.Changes[static_cast<size_t>(j <= H ? S.LeadLength - H + j : j - H)];
-    Lead[static_cast<size_t>(Slot)] = Call;
-}
 
 std::vector<TCanvasCall> TextsOnly(const std::vector<TCanvasCall> &Calls)
 {
@@ -128,20 +113,12 @@ std::string PdfTitle(const std::string &Pdf)
 }
 
 // Passes a job on to the real printer and counts what the view asks of it.
-class CountingPrinter : public TPrinter {
+class CountingPrinter : public TPassingPrinter {
 public:
-    explicit CountingPrinter(TPrinter &Real) : Real(Real) {}
-    TPrinter &Real;
+    using TPassingPrinter::TPassingPrinter;
     int Begun = 0, Ended = 0, NewPages = 0;
     std::vector<std::string> Titles;
 
-    TCanvas &Canvas() override { return Real.Canvas(); }
-    std::string Title() const override { return Real.Title(); }
-    void SetTitle(const std::string &T) override { Real.SetTitle(T); }
-    TPrinterOrientation Orientation() const override { return Real.Orientation(); }
-    void SetOrientation(TPrinterOrientation O) override { Real.SetOrientation(O); }
-    int PageWidth() const override { return Real.PageWidth(); }
-    int PageHeight() const override { return Real.PageHeight(); }
     bool BeginDoc() override
     {
         const bool ok = Real.BeginDoc();
@@ -161,7 +138,6 @@ public:
         ++Ended;
         return Real.EndDoc();
     }
-    bool Printing() const override { return Real.Printing(); }
 };
 
 class DrawTest : public RecordingCardTest {
@@ -175,16 +151,7 @@ protected:
 
     void Method(const MethodDef &M)
     {
-        std::string msg;
-        CheckPlaceNotation(M.places, M.bells, msg);
-        ASSERT_EQ(msg, "") << M.name;
-        Store().Bells = M.bells;
-        Store().Name = M.name;
-        Store().Notation = M.places;
-        Store().Build();
-        // A bob whose call change is made at the lead end, and lines for it.
-        FillCallLead(Store().BobChanges, Store(), Store().LeadLength / 2, "14");
-        FillCallLead(Store().SingleChanges, Store(), Store().LeadLength / 2, "1234");
+        BuildWithCalls(Store(), M);
     }
 
     std::vector<TCanvasCall> ScreenTexts() const { return TextsOnly(Picture.Recorder.Calls); }

@@ -13,36 +13,22 @@
 #include <gtest/gtest.h>
 
 #include "RecordingView.h"
+#include "A4Pdf.h"
 #include "A_Funcs.h"
 #include "C_BellCard.h"
 #include "C_BellDraw.h"
 #include "C_BellOptions.h"
 #include "C_BellStore.h"
 #include "CanvasRecording.h"
+#include "DiagramMethod.h"
 #include "PrinterQt.h"
 #include "TeePrinter.h"
 
 namespace {
 
-struct MethodDef {
-    int bells;
-    const char *name;
-    const char *places;
-};
-
-const MethodDef CambridgeMajor = {8, "Cambridge Surprise Major", "-38-14-1258-36-14-58-16-78 LH12"};
 const MethodDef AvonDoubles = {5, "Avon Treble Place Doubles", "5.3.5.1.345.5.1.3.1.345 LH1"};
 const MethodDef PlainBobDoubles = {5, "Plain Bob Doubles", "5.1.5.1.5 LH125"};
 const MethodDef GrandsireCaters = {9, "Grandsire Caters", "3.1.9.1.9.1.9.1.9.1.9.1.9.1.9.1.9.1"};
-
-// A call lead: the plain lead turned by half a lead, the call's change put at its middle.
-void FillCallLead(ChangeList &Lead, const TBellStore &S, const std::string &Call)
-{
-    const int H = S.LeadLength / 2;
-    for (int j = 1; j <= S.LeadLength; ++j)
-        Lead[static_cast<size_t>(j)] = S.Changes[static_cast<size_t>(j <= H ? S.LeadLength - H + j : j - H)];
-    Lead[static_cast<size_t>(H)] = Call;
-}
 
 // A panel's lead-end rule (across the middle of a call panel) is the one level line it draws;
 // the paths of the bells always go from one row to the next.
@@ -79,15 +65,7 @@ class DrawPaperTest : public RecordingCardTest {
 protected:
     void Method(const MethodDef &M)
     {
-        std::string msg;
-        CheckPlaceNotation(M.places, M.bells, msg);
-        ASSERT_EQ(msg, "") << M.name;
-        Store().Bells = M.bells;
-        Store().Name = M.name;
-        Store().Notation = M.places;
-        Store().Build();
-        FillCallLead(Store().BobChanges, Store(), "14");
-        FillCallLead(Store().SingleChanges, Store(), "1234");
+        BuildWithCalls(Store(), M);
         Store().BobLines = "2";
         Store().SingleLines = "3";
     }
@@ -175,9 +153,7 @@ TEST_F(DrawPaperTest, PagesAreFilledAndEveryCallIsOnAnA4PdfPrinter)
 {
     QTemporaryDir dir;
     TQtPrinter pdf;
-    pdf.Device().setOutputFormat(QPrinter::PdfFormat);
-    pdf.Device().setPageSize(QPageSize(QPageSize::A4));
-    pdf.Device().setOutputFileName(dir.filePath("diagram.pdf"));
+    PrintToA4Pdf(pdf, dir.filePath("diagram.pdf"));
     TTeePrinter tee(pdf);
     SetPrinter(&tee);
     RunTable(tee, tee.Recorder, tee.JobPages);
@@ -190,9 +166,7 @@ TEST_F(DrawPaperTest, LandscapePrintsOnA4TakeThePagesTheyNeed)
 {
     QTemporaryDir dir;
     TQtPrinter pdf;
-    pdf.Device().setOutputFormat(QPrinter::PdfFormat);
-    pdf.Device().setPageSize(QPageSize(QPageSize::A4));
-    pdf.Device().setOutputFileName(dir.filePath("diagram.pdf"));
+    PrintToA4Pdf(pdf, dir.filePath("diagram.pdf"));
     TTeePrinter tee(pdf);
     SetPrinter(&tee);
     pdf.SetOrientation(TPrinterOrientation::poLandscape);

@@ -35,6 +35,7 @@
 #include "C_BellOptions.h"
 #include "CommandGuard.h"
 #include "CouncilLibrary.h"
+#include "DbfReadCheck.h"
 #include "G_Funcs.h"
 #include "Messages.h"
 #include "TempLibrary.h"
@@ -443,16 +444,9 @@ TEST_F(ImportMethods, WindowsSignsAreStoredInTheirPlainFormsAndOtherToolsReadThe
     json += "], \"deleted\": []}]}";
     const std::string expectedFile = files + "/expected.json";
     WriteFile(expectedFile, json);
-    const std::string command = std::string(python) + " " ORVANE_TESTS_SOURCE "/dbf_read_check.py " + expectedFile + " 2>&1";
-    FILE *pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buf[512];
-    while (size_t n = std::fread(buf, 1, sizeof buf, pipe)) output.append(buf, n);
-    const int status = ::pclose(pipe);
-    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (code == 77) GTEST_SKIP() << output;
-    EXPECT_EQ(code, 0) << output;
+    const DbfReadCheck check = RunDbfReadCheck(python, expectedFile);
+    if (check.Code == 77) GTEST_SKIP() << check.Output;
+    EXPECT_EQ(check.Code, 0) << check.Output;
 }
 
 TEST_F(ImportMethods, RefusedFilesSayWhichAndChangeNothing)

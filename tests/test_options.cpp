@@ -164,14 +164,6 @@ TBellOptions SetNumber(int n)
     return o;
 }
 
-std::vector<std::string> FilesIn(const std::string &folder)
-{
-    std::vector<std::string> out;
-    for (const auto &e : std::filesystem::directory_iterator(folder)) out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 } // namespace
 
 TEST(OptionsSave, KilledAtAnyMomentTheTableHoldsTheOldSetOrTheWholeNewOne)

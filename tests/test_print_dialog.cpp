@@ -34,6 +34,7 @@
 #include "C_BellComp.h"
 #include "C_BellStats.h"
 #include "CanvasRecording.h"
+#include "PassingPrinter.h"
 #include "PrinterQt.h"
 #include "QtTestApp.h"
 #include "U_Print.h"
@@ -451,19 +452,11 @@ TEST_F(PrintDialog, LandscapeFromThePrinterSetupIsStoredAndPutBackNextTime)
 }
 
 // The printer of the run passed through, counting the pages each job is given.
-class PageCountingPrinter : public TPrinter {
+class PageCountingPrinter : public TPassingPrinter {
 public:
-    explicit PageCountingPrinter(TPrinter &Real) : Real(Real) {}
-    TPrinter &Real;
+    using TPassingPrinter::TPassingPrinter;
     std::vector<int> JobPages;
 
-    TCanvas &Canvas() override { return Real.Canvas(); }
-    std::string Title() const override { return Real.Title(); }
-    void SetTitle(const std::string &T) override { Real.SetTitle(T); }
-    TPrinterOrientation Orientation() const override { return Real.Orientation(); }
-    void SetOrientation(TPrinterOrientation O) override { Real.SetOrientation(O); }
-    int PageWidth() const override { return Real.PageWidth(); }
-    int PageHeight() const override { return Real.PageHeight(); }
     bool Colour() const override { return Real.Colour(); }
     void SetColour(bool C) override { Real.SetColour(C); }
     bool BeginDoc() override
@@ -477,8 +470,6 @@ public:
         if (Real.Printing()) ++JobPages.back();
         Real.NewPage();
     }
-    bool EndDoc() override { return Real.EndDoc(); }
-    bool Printing() const override { return Real.Printing(); }
     void BeginCopies() override { Real.BeginCopies(); }
     bool EndCopies() override { return Real.EndCopies(); }
 };

@@ -14,6 +14,7 @@
 #include "C_BellSound.h"
 #include "Midi.h"
 #include "MidiFluid.h"
+#include "StalledMidiOut.h"
 
 namespace {
 
@@ -221,43 +222,9 @@ TEST_F(SoundFixture, AFailedOpenStaysClosedAndSendsNothing)
     EXPECT_TRUE(out.SentWhileClosed.empty());
 }
 
-namespace {
-
-// An output that answers only when the test says so.
-struct SlowMidiOut : TRecordingMidiOut {
-    std::mutex m;
-    std::condition_variable cv;
-    bool answer = false;
-    bool Open() override
-    {
-        std::unique_lock<std::mutex> lock(m);
-        cv.wait(lock, [this] { return answer; });
-        return TRecordingMidiOut::Open();
-    }
-    void Close() override
-    {
-        std::lock_guard<std::mutex> lock(m);
-        TRecordingMidiOut::Close();
-        cv.notify_all();
-    }
-    void Answer()
-    {
-        std::lock_guard<std::mutex> lock(m);
-        answer = true;
-        cv.notify_all();
-    }
-    bool WaitClosed()
-    {
-        std::unique_lock<std::mutex> lock(m);
-        return cv.wait_for(lock, std::chrono::seconds(5), [this] { return Closes > 0; });
-    }
-};
-
-} // namespace
-
 TEST(BellSoundOpening, AnOutputThatAnswersLateIsTakenUpWhenAskedAfterwards)
 {
-    SlowMidiOut out;
+    StalledMidiOut out;
     TBellSound sound(out);
     sound.OpenWaitMs = 20;
     sound.SetVolume(50);
@@ -282,7 +249,7 @@ TEST(BellSoundOpening, AnOutputThatAnswersLateIsTakenUpWhenAskedAfterwards)
 
 TEST(BellSoundOpening, ClosedBeforeTheOutputAnswersItIsClosedWhenItDoes)
 {
-    SlowMidiOut out;
+    StalledMidiOut out;
     {
         TBellSound sound(out);
         sound.OpenWaitMs = 0;

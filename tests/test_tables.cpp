@@ -39,6 +39,14 @@ void Add(TDbfTable &t, const std::string &bells, const std::string &name, const 
     t.AppendRec();
 }
 
+// A methods table at Path of three records, M0 to M2 on eight bells.
+void WriteThreeMethods(const std::string &path)
+{
+    TDbfTable t;
+    OpenMethods(t, path);
+    for (int i = 0; i < 3; ++i) Add(t, "8 ", "M" + std::to_string(i));
+}
+
 std::string Trimmed(const TDbfTable &t, const std::string &field)
 {
     std::string s = t.GetField(field);
@@ -637,11 +645,7 @@ TEST(TableRepair, CountAndTornTailAreRepairedAtOpening)
 {
     TempFolder dir;
     const std::string path = dir / "Methods.dbf";
-    {
-        TDbfTable t;
-        OpenMethods(t, path);
-        for (int i = 0; i < 3; ++i) Add(t, "8 ", "M" + std::to_string(i));
-    }
+    WriteThreeMethods(path);
     const std::string good = ReadBytes(path);
     const RawDbf before = ReadRawDbf(path);
 
@@ -732,17 +736,13 @@ TEST(TableRepair, ACountAboveTheRecordsIsRepairedAndToldOnce)
 {
     TempFolder dir;
     const std::string path = dir / "Methods.dbf";
-    {
-        TDbfTable t;
-        OpenMethods(t, path);
-        for (int i = 0; i < 3; ++i) Add(t, "8 ", "M" + std::to_string(i));
-    }
+    WriteThreeMethods(path);
     const std::string good = ReadBytes(path);
     const RawDbf before = ReadRawDbf(path);
     const size_t recLen = before.RecLen;
     const std::string torn = good.substr(0, good.size() - 1) + std::string(recLen / 2, 'x');
     auto counting = [](std::string b, uint32_t n) {
-        for (int i = 0; i < 4; ++i) b[4 + static_cast<size_t>(i)] = static_cast<char>((n >> (8 * i)) & 0xFF);
+        PutCount(b, n);
         return b;
     };
     struct Case {

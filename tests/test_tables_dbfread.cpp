@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include "DbfTable.h"
+#include "DbfReadCheck.h"
 #include "dbf_support.h"
 
 namespace {
@@ -145,14 +146,7 @@ TEST(TablesOtherToolsRead, DbfreadFindsEveryField)
     for (size_t i = 0; i < all.size(); ++i) json += (i ? ", " : "") + all[i].ToJson();
     WriteBytes(dir / "expected.json", json + "]}");
 
-    const std::string command = std::string(python) + " " + ORVANE_TESTS_SOURCE "/dbf_read_check.py " + (dir / "expected.json") + " 2>&1";
-    FILE *pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buf[512];
-    while (size_t n = std::fread(buf, 1, sizeof buf, pipe)) output.append(buf, n);
-    const int status = ::pclose(pipe);
-    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (code == 77) GTEST_SKIP() << output;
-    EXPECT_EQ(code, 0) << output;
+    const DbfReadCheck check = RunDbfReadCheck(python, dir / "expected.json");
+    if (check.Code == 77) GTEST_SKIP() << check.Output;
+    EXPECT_EQ(check.Code, 0) << check.Output;
 }

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "QtTestApp.h"
+#include "StalledMidiOut.h"
 #include "HelpViewer.h"
 #include "Messages.h"
 #include "Midi.h"
@@ -693,47 +694,6 @@ TEST_F(WindowFixture, AToneChangeEndsEveryNoteStruckAtTheOldPitchIncludingOneHan
 
 // ---------------------------------------------------------------------------------------
 // An audio output that does not answer
-
-namespace {
-
-// An output whose opening waits until the test lets it answer, as a stalled sound server does.
-class StalledMidiOut : public TRecordingMidiOut {
-public:
-    using TRecordingMidiOut::TRecordingMidiOut;
-    bool Open() override
-    {
-        std::unique_lock<std::mutex> lock(m);
-        ++Waiting;
-        cv.wait(lock, [this] { return answered; });
-        return TRecordingMidiOut::Open();
-    }
-    void Close() override
-    {
-        std::lock_guard<std::mutex> lock(m);
-        TRecordingMidiOut::Close();
-        cv.notify_all();
-    }
-    void Answer()
-    {
-        std::lock_guard<std::mutex> lock(m);
-        answered = true;
-        cv.notify_all();
-    }
-    // Waits (a while at most) until the output has been closed.
-    bool WaitClosed()
-    {
-        std::unique_lock<std::mutex> lock(m);
-        return cv.wait_for(lock, std::chrono::seconds(5), [this] { return Closes > 0; });
-    }
-    int Waiting = 0;
-
-private:
-    std::mutex m;
-    std::condition_variable cv;
-    bool answered = false;
-};
-
-} // namespace
 
 TEST_F(WindowFixture, TheWindowAppearsAtOnceWhileTheOutputDoesNotAnswer)
 {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CanvasRecording.h"
+#include "PassingPrinter.h"
 #include "Printer.h"
 
 class TTeeCanvas : public TRecordingCanvas {
@@ -66,21 +67,14 @@ protected:
     }
 };
 
-class TTeePrinter : public TPrinter {
+class TTeePrinter : public TPassingPrinter {
 public:
-    explicit TTeePrinter(TPrinter &Real) : Real(Real), Recorder(Real.Canvas()) {}
-    TPrinter &Real;
+    explicit TTeePrinter(TPrinter &Real) : TPassingPrinter(Real), Recorder(Real.Canvas()) {}
     TTeeCanvas Recorder;
     // The pages of each job begun.
     std::vector<int> JobPages;
 
     TCanvas &Canvas() override { return Recorder; }
-    std::string Title() const override { return Real.Title(); }
-    void SetTitle(const std::string &T) override { Real.SetTitle(T); }
-    TPrinterOrientation Orientation() const override { return Real.Orientation(); }
-    void SetOrientation(TPrinterOrientation O) override { Real.SetOrientation(O); }
-    int PageWidth() const override { return Real.PageWidth(); }
-    int PageHeight() const override { return Real.PageHeight(); }
     bool BeginDoc() override
     {
         if (!Real.BeginDoc()) return false;
@@ -96,6 +90,4 @@ public:
         ++JobPages.back();
         ++Recorder.Page;
     }
-    bool EndDoc() override { return Real.EndDoc(); }
-    bool Printing() const override { return Real.Printing(); }
 };
