@@ -117,7 +117,9 @@ protected:
         } else {
             ASSERT_GT(mostLeads, 0);
             EXPECT_LE(lastLeadPage, need(Leads, mostLeads)) << Leads << " leads, at most " << mostLeads << " a page";
-            if (mostExtras > 0) EXPECT_LE(pages - lastLeadPage, need(Extras, mostExtras));
+            if (mostExtras > 0) {
+                EXPECT_LE(pages - lastLeadPage, need(Extras, mostExtras));
+            }
         }
     }
 
