@@ -624,36 +624,43 @@ std::vector<TRecordingMidiOut::Entry> NoteOnEntries(const TRecordingMidiOut &out
 
 TEST_F(WindowFixture, StopAndRingAgainInsideOneWaitRingsOneRingAfterTheOther)
 {
-    int pressedAt = -1, finalStopAt = -1;
-    clock.hook = [&] {
-        const int n = NoteOns();
-        if (n == 12 && pressedAt < 0) {
-            pressedAt = n;
-            frm->butStop->click();
-            frm->butRing->click(); // within the same blow's wait
-        } else if (n == 40 && finalStopAt < 0) {
-            finalStopAt = n;
-            frm->butStop->click();
-        }
-    };
-    frm->butRing->click();
-    clock.hook = nullptr;
-    ASSERT_EQ(pressedAt, 12);
-    ASSERT_EQ(finalStopAt, 40);
-    const auto ons = NoteOnEntries(out);
-    // After the final Stop only the blow whose wait was running.
-    EXPECT_LE(static_cast<int>(ons.size()), finalStopAt + 1);
-    // Never two blows at one instant, never a blow before the one before it.
-    for (size_t i = 1; i < ons.size(); ++i) EXPECT_GT(ons[i].Micros, ons[i - 1].Micros) << "blow " << i + 1;
-    // The old ring struck the blow it was waiting for; the new one began from rounds with its
-    // handstroke gap and a whole interval after that blow.
-    ASSERT_GT(ons.size(), 14u);
-    EXPECT_EQ(ons[13].Micros - ons[12].Micros, 2 * 237000);
-    EXPECT_TRUE(frm->Stopped);
-    EXPECT_TRUE(frm->butRing->isEnabled());
-    EXPECT_FALSE(frm->butStop->isEnabled());
+    // With blows handed to the sound at their time, and ahead of it as a real output does.
+    for (const int64_t lead : {int64_t{0}, int64_t{20000}}) {
+        SCOPED_TRACE(lead);
+        out.Sent.clear();
+        out.Lead = lead;
+        int pressedAt = -1, finalStopAt = -1;
+        clock.hook = [&] {
+            const int n = NoteOns();
+            if (n == 12 && pressedAt < 0) {
+                pressedAt = n;
+                frm->butStop->click();
+                frm->butRing->click(); // within the same blow's wait
+            } else if (n == 40 && finalStopAt < 0) {
+                finalStopAt = n;
+                frm->butStop->click();
+            }
+        };
+        frm->butRing->click();
+        clock.hook = nullptr;
+        ASSERT_EQ(pressedAt, 12);
+        ASSERT_EQ(finalStopAt, 40);
+        const auto ons = NoteOnEntries(out);
+        // After the final Stop only the blow whose wait was running.
+        EXPECT_LE(static_cast<int>(ons.size()), finalStopAt + 1);
+        // Never two blows at one instant, never a blow before the one before it.
+        for (size_t i = 1; i < ons.size(); ++i) EXPECT_GT(ons[i].Micros, ons[i - 1].Micros) << "blow " << i + 1;
+        // The old ring struck the blow it was waiting for; the new one began from rounds with
+        // its handstroke gap and a whole interval after that blow.
+        ASSERT_GT(ons.size(), 14u);
+        EXPECT_EQ(ons[13].Micros - ons[12].Micros, 2 * 237000);
+        EXPECT_TRUE(frm->Stopped);
+        EXPECT_TRUE(frm->butRing->isEnabled());
+        EXPECT_FALSE(frm->butStop->isEnabled());
+    }
     // Ringing once more after all that works as ever.
     out.Sent.clear();
+    out.Lead = 0;
     RingUntil([](int n) { return n >= 8; });
     EXPECT_EQ(NoteOns(), 9);
 }

@@ -1,5 +1,7 @@
 #include "C_Ringing.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -91,9 +93,12 @@ int TRinging::RingRow(int RowNumber, int W, int I, bool Handstroke)
     return W;
 }
 
-void TRinging::Ring()
+void TRinging::Ring(bool After)
 {
-    Deadline = clock.NowMicros();
+    // A ring that follows one just ended counts from that ring's last blow, which may still
+    // be ahead of the clock when the sound is handed blows ahead of time.
+    const int64_t now = clock.NowMicros();
+    Deadline = After ? std::max(Deadline, now) : now;
     bool handstroke = true;
     int W = controls.Interval();
 

@@ -62,8 +62,9 @@ public:
     TRinging(TMethStore &Store, TBellSound &Sound, TRingControls &Controls, TRingClock &Clock)
         : store(Store), sound(Sound), controls(Controls), clock(Clock) {}
 
-    // Rings from rounds until the controls say stop; the store must be built.
-    void Ring();
+    // Rings from rounds until the controls say stop; the store must be built. After: the
+    // ring follows straight on from the one that has just ended, counting from its last blow.
+    void Ring(bool After = false);
     // Rings one row: returns the wait carried to the next blow (normally I; after an error on
     // the last bell of a row, the compensating wait).
     int RingRow(int RowNumber, int W, int I, bool Handstroke);

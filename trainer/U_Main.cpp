@@ -470,10 +470,12 @@ void TfrmMain::butRingClick()
         return;
     }
     ringing = true;
+    bool after = false;
     do {
         RingAgain = false;
         Store.Build();
-        Ringing.Ring();
+        Ringing.Ring(after);
+        after = true;
     } while (RingAgain && !Stopped);
     ringing = false;
     // The controls were put back by Stop.
