@@ -247,6 +247,23 @@ TEST(BellSoundOpening, AnOutputThatAnswersLateIsTakenUpWhenAskedAfterwards)
     EXPECT_EQ(out.Closes, 1);
 }
 
+// Asked to open again once the late answer is in, the sound keeps what that answer opened.
+TEST(BellSoundOpening, AnOpeningThatFinishedMeanwhileIsKeptByTheNextOpen)
+{
+    StalledMidiOut out;
+    TBellSound sound(out);
+    sound.OpenWaitMs = 0;
+    sound.Open();
+    out.Answer();
+    while (sound.Opening()) std::this_thread::yield();
+    sound.Open();
+    EXPECT_TRUE(sound.Opened);
+    EXPECT_FALSE(sound.Opening());
+    EXPECT_EQ(out.Opens, 1);
+    EXPECT_EQ(out.Closes, 0);
+    sound.Close();
+}
+
 TEST(BellSoundOpening, ClosedBeforeTheOutputAnswersItIsClosedWhenItDoes)
 {
     StalledMidiOut out;

@@ -45,8 +45,9 @@ void TBellSound::Send(uint32_t Msg)
 void TBellSound::Open()
 {
     // An opening that has finished meanwhile is taken up rather than started again.
+    const bool wasOpen = Opened;
     CheckOpen();
-    if (Opening()) return;
+    if (Opening() || (Opened && !wasOpen)) return;
     // The output is not used from this thread while another opens it.
     if (Opened) Close();
     opening.reset();
