@@ -468,18 +468,21 @@ void TDbfTable::OpenFile()
             if (lock == LockResult::Failed) Fail(TDbfErrorCode::Open, op, std::strerror(err));
             if (attempt >= 5) Fail(TDbfErrorCode::InUse, op, "the table keeps being replaced by another program");
         }
-        LoadAndCheck();
+        const std::string repaired = LoadAndCheck();
         BuildIndexes();
         RemoveDeadWorkFilesOf(FPath);
         FBuffer.assign(static_cast<size_t>(FRecLen), ' ');
         First();
+        // Told once the table is wholly open, so that nothing the box lets run meets it
+        // half-made.
+        if (!repaired.empty() && RepairNotice) RepairNotice(repaired);
     } catch (...) {
         CloseFile();
         throw;
     }
 }
 
-void TDbfTable::LoadAndCheck()
+std::string TDbfTable::LoadAndCheck()
 {
     const char *op = "Open";
     struct stat st{};
@@ -574,13 +577,14 @@ void TDbfTable::LoadAndCheck()
         content.insert(content.end(), FData.begin(), FData.end());
         content.push_back(EndMark);
         ReplaceFile("Open (repairing the record count)", content);
-        if (count > whole && RepairNotice) {
+        if (count > whole) {
             auto records = [](uint64_t n) { return std::to_string(n) + (n == 1 ? " record" : " records"); };
-            RepairNotice("The table " + FPath + " was damaged: its header counted " + records(count) +
-                         " but the file held only " + std::to_string(whole) + ".\r\rIt has been repaired and now holds " +
-                         records(whole) + ".");
+            return "The table " + FPath + " was damaged: its header counted " + records(count) +
+                   " but the file held only " + std::to_string(whole) + ".\r\rIt has been repaired and now holds " +
+                   records(whole) + ".";
         }
     }
+    return {};
 }
 
 void TDbfTable::CheckLayout() const

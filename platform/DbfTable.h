@@ -241,7 +241,9 @@ private:
     void OpenFile();
     void CloseFile();
     void CreateMissing(const std::string &path);
-    void LoadAndCheck();
+    // Reads and checks the file; the text for the user when a repair found records lost,
+    // else empty.
+    std::string LoadAndCheck();
     void CheckLayout() const;
     void BuildIndexes();
     void RebuildIndex(Index &ix);

@@ -756,18 +756,28 @@ TEST(TableRepair, ACountAboveTheRecordsIsRepairedAndToldOnce)
         {"many too many and half a record", counting(torn, 40), "counted 40 records"},
     };
     std::vector<std::string> told;
-    TDbfTable::SetRepairNotice([&](const std::string &text) { told.push_back(text); });
+    // The user is told once the table is wholly open: it can be read while the box is up.
+    TDbfTable *opened = nullptr;
+    std::string readWhileTold;
+    TDbfTable::SetRepairNotice([&](const std::string &text) {
+        told.push_back(text);
+        if (opened != nullptr && !opened->Eof()) readWhileTold = opened->GetField("name");
+    });
     for (const auto &c : cases) {
         WriteBytes(path, c.bytes);
         told.clear();
+        readWhileTold.clear();
         for (int opening = 0; opening < 2; ++opening) {
             TDbfTable t;
+            opened = &t;
             OpenMethods(t, path);
+            opened = nullptr;
             EXPECT_EQ(t.RecordCount(), 3) << c.what;
             t.SetOrderToTag("NAME");
             EXPECT_TRUE(t.FindExact("8 M2")) << c.what;
         }
         ASSERT_EQ(told.size(), 1u) << c.what;
+        EXPECT_FALSE(readWhileTold.empty()) << c.what;
         EXPECT_NE(told[0].find(path), std::string::npos) << told[0];
         EXPECT_NE(told[0].find(c.counted), std::string::npos) << told[0];
         EXPECT_NE(told[0].find("now holds 3 records"), std::string::npos) << told[0];
