@@ -195,12 +195,17 @@ TEST(OptionsSave, KilledAtAnyMomentTheTableHoldsTheOldSetOrTheWholeNewOne)
             }
         }
         ::close(fds[1]);
-        ::usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(500, 12000)(rng)));
+        // The kill falls among the saves however slow the machine is: once the first save is
+        // in, at a random moment of the next few.
+        int done = previous, value = 0;
+        const bool started = ::read(fds[0], &value, sizeof value) == sizeof value;
+        if (started) done = value;
+        ::usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(0, 6000)(rng)));
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(started) << "the child saved nothing in round " << round;
         ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself in round " << round;
-        int done = previous, value = 0;
         while (::read(fds[0], &value, sizeof value) == sizeof value) done = value;
         ::close(fds[0]);
         if (done > previous) ++inSave;
