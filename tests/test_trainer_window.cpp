@@ -61,7 +61,14 @@ struct WindowFixture : ::testing::Test {
     std::unique_ptr<TfrmMain> frm;
     Messages::Catcher boxes;
 
-    void SetUp() override { frm = std::make_unique<TfrmMain>(out, clock); }
+    void SetUp() override
+    {
+        frm = std::make_unique<TfrmMain>(out, clock);
+        // The recording output answers at once, but on a loaded machine its thread may not
+        // have run within the window's short wait: the tests start from an open sound.
+        while (frm->Sound.Opening()) std::this_thread::yield();
+        frm->Sound.CheckOpen();
+    }
 
     // The note-ons sent (bell notes) since the last clear.
     int NoteOns() const
@@ -765,10 +772,15 @@ TEST_F(WindowFixture, ASoundThatFailedToOpenIsTriedAgainAtTheNextRing)
     TRecordingMidiOut later{[this] { return clock.now; }};
     later.FailOpen = true;
     TfrmMain w(later, clock);
+    // Each opening is waited for, however loaded the machine, and none is still reading the
+    // output when the test changes it.
+    w.Sound.OpenWaitMs = 10000;
+    while (w.Sound.Opening()) std::this_thread::yield();
     EXPECT_FALSE(w.Sound.Opened);
     w.butRing->click();
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text, "Unable to start sound");
+    while (w.Sound.Opening()) std::this_thread::yield();
     // The sound comes back: Ring opens it and rings.
     later.FailOpen = false;
     clock.hook = [&] {
