@@ -642,7 +642,6 @@ TEST_F(Find, StopEndsALongSearchAtOnce)
             dlg->butStop->click();
         }
     });
-    const double start = ThreadSeconds();
     const auto wallStart = std::chrono::steady_clock::now();
     clicker.start();
     dlg->butOK->click();
@@ -653,7 +652,9 @@ TEST_F(Find, StopEndsALongSearchAtOnce)
     // Not one step after Stop, and well short of the whole search.
     EXPECT_EQ(dlg->Steps(), stepsAtStop);
     EXPECT_LT(dlg->Steps(), 10000000);
-    double longest = rounds.front() - start;
+    // Between rounds of window messages inside the search; the first round also waits for the
+    // libraries to open, which is not the search's to cut short.
+    double longest = 0;
     for (size_t i = 1; i < rounds.size(); ++i) longest = std::max(longest, rounds[i] - rounds[i - 1]);
     EXPECT_LT(longest, 0.050);
     // The count is painted a few times a second at most (and once more at the end).
