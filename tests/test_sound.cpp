@@ -375,8 +375,16 @@ TEST(FluidOutput, ATimedBlowSoundsAtItsTimeInTheRenderedFile)
         const int64_t due = MonotonicMicros() + 120000;
         sound.Strike(1, due);
         const int64_t synthDue = out.SynthMicros(due);
-        // The file is written a whole audio period at a time, at the real-time pace.
+        // The file is written a whole audio period at a time, at the real-time pace or slower on
+        // a loaded machine: wait until it holds the blow and a little more (44.1 kHz, two
+        // channels of 16 bits), for ten seconds at the most.
+        const auto wanted = static_cast<std::uintmax_t>(44 + (synthDue / 1e6 + 0.15) * 44100 * 4);
         std::this_thread::sleep_for(std::chrono::milliseconds(300) + 2 * std::chrono::microseconds(out.PeriodMicros()));
+        for (int i = 0; i < 100; ++i) {
+            std::error_code ec;
+            if (std::filesystem::file_size(wav, ec) >= wanted && !ec) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
         sound.Close();
 
         int channels = 0, rate = 0;
