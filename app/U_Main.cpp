@@ -35,6 +35,7 @@
 #include "Messages.h"
 #include "PictureWidget.h"
 #include "Text.h"
+#include "ToolPictures.h"
 #include "U_Data.h"
 #include "WindowLook.h"
 #include "WindowOwner.h"
@@ -43,7 +44,6 @@ TfrmMain *frmMain = nullptr;
 
 namespace {
 
-const char *const ViewNames[4] = {"Method Diagram", "Statistics Sheet", "Composition Sheet", "Inter-Method Falseness"};
 const char *const EditedQuestion = "The Current Method has been edited.\r\rDo you still want to close it?";
 
 // Each command runs under the guard, so no error escapes into the window system.
@@ -149,11 +149,13 @@ void TfrmMain::BuildToolBar()
     tbrMain->setFixedHeight(29);
 
     // Each button does exactly what its menu item does.
-    auto button = [this](const char *hint, QStyle::StandardPixmap icon, QAction *item) {
+    // Each picture is drawn for its command, with a pale grey picture of its own for the
+    // button that cannot be pressed.
+    auto button = [this](const char *hint, TToolPicture picture, QAction *item) {
         auto *b = new QToolButton(tbrMain);
         b->setAutoRaise(true);
         b->setFixedSize(25, 23);
-        b->setIcon(style()->standardIcon(icon));
+        b->setIcon(ToolPicture(picture));
         b->setToolTip(QString::fromLatin1(hint));
         connect(b, &QToolButton::clicked, item, &QAction::trigger);
         connect(item, &QAction::changed, b, [b, item] { b->setEnabled(item->isEnabled()); });
@@ -168,14 +170,14 @@ void TfrmMain::BuildToolBar()
     };
 
     gap(5);
-    butNew = button("Enter a New Method", QStyle::SP_FileIcon, mnuFNew);
-    butOpen = button("Open a Method", QStyle::SP_DialogOpenButton, mnuFOpen);
-    butClose = button("Close the Current Method", QStyle::SP_DialogCloseButton, mnuFClose);
-    butCloseAll = button("Close all Methods", QStyle::SP_DialogDiscardButton, mnuFCloseAll);
+    butNew = button("Enter a New Method", TToolPicture::New, mnuFNew);
+    butOpen = button("Open a Method", TToolPicture::Open, mnuFOpen);
+    butClose = button("Close the Current Method", TToolPicture::Close, mnuFClose);
+    butCloseAll = button("Close all Methods", TToolPicture::CloseAll, mnuFCloseAll);
     tbrMain->addSeparator();
-    butEdit = button("Edit the Current Method", QStyle::SP_FileDialogDetailedView, mnuFEdit);
-    butSave = button("Save the Current Method", QStyle::SP_DialogSaveButton, mnuFSave);
-    butPrint = button("Print the Current Method", QStyle::SP_FileDialogContentsView, mnuFPrint);
+    butEdit = button("Edit the Current Method", TToolPicture::Edit, mnuFEdit);
+    butSave = button("Save the Current Method", TToolPicture::Save, mnuFSave);
+    butPrint = button("Print the Current Method", TToolPicture::Print, mnuFPrint);
     tbrMain->addSeparator();
 
     cboView = new QComboBox(tbrMain);
@@ -191,12 +193,12 @@ void TfrmMain::BuildToolBar()
     tbrMain->addWidget(cboView);
 
     gap(9);
-    butOptions = button("Set Options", QStyle::SP_FileDialogListView, mnuVOptions);
+    butOptions = button("Set Options", TToolPicture::Options, mnuVOptions);
     tbrMain->addSeparator();
-    butUnique = button("Check the Method is Unique", QStyle::SP_DialogApplyButton, mnuTUnique);
-    butFind = button("Find Similar Methods", QStyle::SP_FileDialogContentsView, mnuTFind);
+    butUnique = button("Check the Method is Unique", TToolPicture::Unique, mnuTUnique);
+    butFind = button("Find Similar Methods", TToolPicture::Find, mnuTFind);
     tbrMain->addSeparator();
-    butClipboard = button("Copy to the Clipboard", QStyle::SP_DialogYesButton, mnuTClipboard);
+    butClipboard = button("Copy to the Clipboard", TToolPicture::Clipboard, mnuTClipboard);
     tbrMain->addSeparator();
 }
 

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -40,22 +41,29 @@ int PosterItemOf(int PrintPoster)
     return PrintPoster >= 2 && PrintPoster <= 4 ? PrintPoster - 1 : 0;
 }
 
-// The PDF file first offered when there is no printer: the method's name in the documents
-// folder (the home folder when there is none), with the characters a file name cannot hold
-// replaced.
-QString FirstPdfFile()
+// The PDF file a print into a file is offered: the method's name and the view's, as in
+// "CAMBRIDGE SURPRISE MAJOR - Statistics Sheet.pdf", in the folder of the file printed into last
+// (before the first, the documents folder, else the home folder), with the characters a file
+// name cannot hold replaced.
+QString OfferedPdfFile(const QString &LastFile, int View)
 {
     std::string name;
     if (TBellCard *card = CurrentCardOrNull(); card && card->Store) name = card->Store->Name;
-    QString file;
+    QString method;
     for (const char c : name) {
         const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
                            c == ' ' || c == '-' || c == '_' || c == '.' || c == '(' || c == ')' || c == '\'';
-        file += plain ? QChar::fromLatin1(c) : QChar(u'_');
+        method += plain ? QChar::fromLatin1(c) : QChar(u'_');
     }
-    file = file.trimmed();
-    if (file.isEmpty() || file.startsWith(u'.')) file = QStringLiteral("Method") + file;
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    method = method.trimmed();
+    while (method.startsWith(u'.')) method.remove(0, 1);
+    const QString view = QString::fromLatin1(ViewNames[View >= 0 && View <= 3 ? View : 0]);
+    const QString file = method.isEmpty() ? view : method + QStringLiteral(" - ") + view;
+
+    QString folder;
+    if (!LastFile.isEmpty()) folder = QFileInfo(LastFile).absolutePath();
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
     return QDir(folder).filePath(file + QStringLiteral(".pdf"));
 }
@@ -138,9 +146,12 @@ TfrmPrint::TfrmPrint(QWidget *Parent) : QDialog(Parent)
     butOk->setDefault(true);
 
     connect(butOk, &QPushButton::clicked, this, [this] {
-        // With nowhere to print (no printer installed, no file chosen yet) the setup dialog
-        // asks first; cancelled there, this dialog stays open and nothing is stored.
-        if (auto *qt = dynamic_cast<TQtPrinter *>(Printer()); qt && !qt->HasDestination())
+        // A print into a file asks for the file each time, so that no print replaces an earlier
+        // one unasked (the setup dialog asks before it overwrites a file); so does a printer
+        // with nowhere to print, as when none is installed. A file chosen with Setup... in this
+        // opening is the one. Cancelled there, this dialog stays open and nothing is stored.
+        if (auto *qt = dynamic_cast<TQtPrinter *>(Printer());
+            qt && (!qt->HasDestination() || (qt->PrintsIntoFile() && !FFileChosen)))
             if (!RunPrinterSetup(true) || !qt->HasDestination()) return;
         butOkClick();
         accept();
@@ -167,6 +178,7 @@ void TfrmPrint::showEvent(QShowEvent *Event)
     QDialog::showEvent(Event);
     if (Event->spontaneous()) return; // the window system showing it again is no new opening
     CentreOnScreen(this);
+    FFileChosen = false;
     FormActivate();
 }
 
@@ -185,11 +197,16 @@ void TfrmPrint::FormActivate()
 
     // Poster and colour belong to the Method Diagram; the sheets print in black in one piece.
     // Hidden, the two still hold the defaults, so OK leaves them as they were.
-    int view = 0;
-    if (ViewBox) view = ViewBox();
-    else if (TBellCard *card = CurrentCardOrNull()) view = card->View;
+    const int view = ShownView();
     rgpPoster->setVisible(view == 0);
     chkColour->setVisible(view == 0);
+}
+
+int TfrmPrint::ShownView() const
+{
+    if (ViewBox) return ViewBox();
+    if (TBellCard *card = CurrentCardOrNull()) return card->View;
+    return 0;
 }
 
 void TfrmPrint::butSetupClick()
@@ -203,10 +220,16 @@ bool TfrmPrint::RunPrinterSetup(bool ForPrint)
     if (qt == nullptr) return false;
     QPrinter &device = qt->Device();
 
-    // The dialog opens on the colour ticked here, and with no printer on a file to print into.
+    // The dialog opens on the colour ticked here, and, printing into a file or with no printer,
+    // on a new file named after the method and the view.
     qt->SetColour(chkColour->isChecked());
-    const bool fileOffered = !qt->HasDestination();
-    if (fileOffered) device.setOutputFileName(FirstPdfFile());
+    const bool fileOffered = !qt->HasDestination() || qt->PrintsIntoFile();
+    const QString lastFile = device.outputFileName();
+    const QPrinter::OutputFormat lastFormat = device.outputFormat();
+    if (fileOffered) {
+        device.setOutputFormat(QPrinter::PdfFormat);
+        device.setOutputFileName(OfferedPdfFile(lastFile, ShownView()));
+    }
 
     delete dlgPrinterSetup;
     dlgPrinterSetup = new QPrintDialog(&device, this);
@@ -231,10 +254,12 @@ bool TfrmPrint::RunPrinterSetup(bool ForPrint)
     // cancelled.
     const bool chosen = dlgPrinterSetup->exec() == QDialog::Accepted;
     if (!chosen && fileOffered) {
-        // Cancelled, the file offered is not kept: the next print asks again.
-        device.setOutputFileName(QString());
-        device.setOutputFormat(QPrinter::PdfFormat);
+        // Cancelled, the file offered is not kept: the printer goes back to the file it had (or
+        // none), and the next print asks again.
+        device.setOutputFileName(lastFile);
+        device.setOutputFormat(lastFormat);
     }
+    if (chosen && !ForPrint) FFileChosen = qt->PrintsIntoFile();
     device.setCopyCount(1);
     device.setPrintRange(QPrinter::AllPages);
     // Colour or grey chosen there is what this dialog's box then shows, for the diagram.

@@ -1,6 +1,6 @@
 // The print dialog: copies, poster printing and colour for the print the main window is about
 // to make, and the printer setup (the system's print dialog: which printer or PDF file, paper
-// and orientation). It keeps nothing itself between showings: every opening starts from the
+// and orientation). A print into a file asks for its file every time. It keeps nothing itself between showings: every opening starts from the
 // default options, and OK writes the choices back there, into the current card, whose view
 // then prints, and onto the printer (orientation and colour).
 #pragma once
@@ -46,12 +46,17 @@ public:
     void butOkClick();
     void butSetupClick();
     // Runs the printer setup dialog; false when it was cancelled (or there is no printer).
-    // ForPrint: it is asked for by OK, and the print follows at once.
+    // ForPrint: it is asked for by OK, and the print follows at once. Printing into a file, it
+    // opens on a new file named after the method and the view, in the folder last printed into.
     bool RunPrinterSetup(bool ForPrint = false);
+    // The view that is to print: the view box's item, else the current card's view.
+    int ShownView() const;
 
 protected:
     void showEvent(QShowEvent *Event) override;
 
 private:
     QButtonGroup *FPosterGroup;
+    // A file to print into was chosen with Setup... since this opening: OK does not ask again.
+    bool FFileChosen = false;
 };

@@ -1,5 +1,5 @@
 // What the program's windows share of their look: the dialog font (the old system font, in its
-// metric twin) and the place a dialog opens at.
+// metric twin), the place a dialog opens at, and the names of the views.
 #pragma once
 
 #include <QFont>
@@ -35,3 +35,8 @@ inline void CentreOnScreen(QWidget *Window)
     const QRect frame = Window->frameGeometry();
     Window->move(screen->availableGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
 }
+
+// The four views of a card by number, as the view box lists them (and a print into a file is
+// named).
+inline constexpr const char *ViewNames[4] = {"Method Diagram", "Statistics Sheet", "Composition Sheet",
+                                             "Inter-Method Falseness"};

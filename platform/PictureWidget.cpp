@@ -1,5 +1,7 @@
 #include "PictureWidget.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
@@ -20,13 +22,23 @@ TPictureWidget::TPictureWidget(QScrollArea *ScrollBox) : QWidget(nullptr), Box(S
 void TPictureWidget::SetWidth(int W)
 {
     TImagePicture::SetWidth(W);
-    resize(ShownWidth, ShownHeight);
+    Fit();
 }
 
 void TPictureWidget::SetHeight(int H)
 {
     TImagePicture::SetHeight(H);
+    Fit();
+}
+
+void TPictureWidget::Fit()
+{
     resize(ShownWidth, ShownHeight);
+    // By itself the scroll box shows or hides its bars a turn later. The views read the client
+    // area straight after sizing the picture (a sheet made tall first to learn the width left
+    // beside the vertical bar), so the box settles its bars and client area now.
+    QEvent layout(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(Box, &layout);
 }
 
 void TPictureWidget::Repaint()

@@ -28,5 +28,8 @@ protected:
     void paintEvent(QPaintEvent *Event) override;
 
 private:
+    // The widget to the shown size, and the scroll box's bars and client area to match, at once.
+    void Fit();
+
     QScrollArea *Box;
 };

@@ -58,6 +58,11 @@ bool TQtPrinter::HasDestination() const
     return Qp.outputFormat() != QPrinter::PdfFormat || !Qp.outputFileName().isEmpty();
 }
 
+bool TQtPrinter::PrintsIntoFile() const
+{
+    return Qp.outputFormat() == QPrinter::PdfFormat || !Qp.outputFileName().isEmpty();
+}
+
 bool TQtPrinter::BeginDoc()
 {
     if (CopyHeld) {
@@ -90,7 +95,7 @@ bool TQtPrinter::EndDoc()
 void TQtPrinter::BeginCopies()
 {
     // A printer prints each job as it comes; a file would be written anew by each.
-    HoldingCopies = Qp.outputFormat() == QPrinter::PdfFormat || !Qp.outputFileName().isEmpty();
+    HoldingCopies = PrintsIntoFile();
     CopyHeld = false;
 }
 

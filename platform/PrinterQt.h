@@ -34,6 +34,8 @@ public:
     // False when a job would have nowhere to go: no printer is chosen and no file to print
     // into (as when none is installed and the setup dialog has not yet been used).
     bool HasDestination() const;
+    // True when a job goes into a file (a PDF file, chosen or not yet) rather than to a printer.
+    bool PrintsIntoFile() const;
 
 private:
     QPrinter Qp;

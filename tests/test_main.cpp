@@ -10,10 +10,18 @@
 #include <QAction>
 #include <QStyle>
 #include <QStyleOptionTab>
+#include <QIcon>
+#include <QImage>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+
+#include <algorithm>
 
 #include "C_BellCard.h"
 #include "FakeMethodDialog.h"
 #include "Messages.h"
+#include "PictureWidget.h"
 #include "QtTestApp.h"
 #include "TempLibrary.h"
 #include "U_Main.h"
@@ -431,6 +439,166 @@ TEST_F(MainWindow, CompositionAndInterMethodSheets)
     main->mnuVInterMethod->trigger();
     EXPECT_EQ(Cards[2]->View, 3);
     EXPECT_EQ(main->cboView->currentIndex(), 3);
+    EXPECT_EQ(boxes.Unanswered(), 0);
+    SecondCard = 0;
+}
+
+namespace {
+
+// Whether a picture has colour in it: a pixel, not too faint, whose channels differ clearly.
+bool HasColour(const QImage &Picture)
+{
+    const QImage img = Picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (c.alpha() < 128) continue;
+            if (std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 60) return true;
+        }
+    return false;
+}
+
+// The darkest pixel of a picture that is not all but clear.
+int Darkest(const QImage &Picture)
+{
+    const QImage img = Picture.convertToFormat(QImage::Format_ARGB32);
+    int darkest = 255;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (const QColor c = img.pixelColor(x, y); c.alpha() >= 128) darkest = std::min(darkest, qGray(c.rgb()));
+    return darkest;
+}
+
+struct ToolButton {
+    const char *name;
+    QToolButton *button;
+    QAction *item;
+};
+
+std::vector<ToolButton> ToolButtons(TfrmMain &M)
+{
+    return {{"New", M.butNew, M.mnuFNew},          {"Open", M.butOpen, M.mnuFOpen},
+            {"Close", M.butClose, M.mnuFClose},    {"Close All", M.butCloseAll, M.mnuFCloseAll},
+            {"Edit", M.butEdit, M.mnuFEdit},       {"Save", M.butSave, M.mnuFSave},
+            {"Print", M.butPrint, M.mnuFPrint},    {"Options", M.butOptions, M.mnuVOptions},
+            {"Unique", M.butUnique, M.mnuTUnique}, {"Find", M.butFind, M.mnuTFind},
+            {"Clipboard", M.butClipboard, M.mnuTClipboard}};
+}
+
+} // namespace
+
+// Each button's picture says its own command: no two alike; in colour, with dark outlines, for
+// the button that can be pressed, and pale grey without colour for the one that cannot.
+TEST_F(MainWindow, EveryToolBarButtonHasAPictureOfItsOwnInColourAndAGreyOneWhenDisabled)
+{
+    const auto buttons = ToolButtons(*main);
+    std::vector<QImage> normals;
+    for (const ToolButton &t : buttons) {
+        const QIcon icon = t.button->icon();
+        const QImage normal = icon.pixmap(QSize(16, 16), QIcon::Normal).toImage();
+        const QImage disabled = icon.pixmap(QSize(16, 16), QIcon::Disabled).toImage();
+        EXPECT_TRUE(HasColour(normal)) << t.name;
+        EXPECT_LT(Darkest(normal), 90) << t.name << ": an enabled picture is drawn in clear outlines";
+        EXPECT_FALSE(HasColour(disabled)) << t.name;
+        EXPECT_GT(Darkest(disabled), 130) << t.name << ": a disabled picture is pale";
+        EXPECT_NE(normal, disabled) << t.name;
+        for (size_t i = 0; i < normals.size(); ++i) EXPECT_NE(normal, normals[i]) << t.name << " like " << buttons[i].name;
+        normals.push_back(normal);
+    }
+}
+
+// With no method, with one, and in every view, each tool-bar button is enabled exactly when its
+// menu item is, and the button as drawn shows it: its colour picture when it can be pressed,
+// the grey one when not.
+TEST_F(MainWindow, ToolBarButtonsLookEnabledExactlyWhenTheyAre)
+{
+    main->show();
+    FakeSecondMethod second;
+    second.Choice = 1;
+    main->frmIntMeth = &second;
+    auto check = [&](const std::string &State, bool CardOpen) {
+        for (const ToolButton &t : ToolButtons(*main)) {
+            const bool always = t.button == main->butNew || t.button == main->butOpen;
+            EXPECT_EQ(t.item->isEnabled(), always || CardOpen) << State << ": " << t.name;
+            EXPECT_EQ(t.button->isEnabled(), t.item->isEnabled()) << State << ": " << t.name;
+            EXPECT_EQ(HasColour(t.button->grab().toImage()), t.button->isEnabled()) << State << ": " << t.name;
+        }
+        EXPECT_EQ(main->cboView->isEnabled(), CardOpen) << State;
+    };
+    check("no method", false);
+    open.Notation = "x38x14x1258x36x14x58x16x78 LH12";
+    Open("Cambridge Surprise Major");
+    check("one method", true);
+    QAction *const views[4] = {main->mnuVDiagram, main->mnuVStatistics, main->mnuVComposition, main->mnuVInterMethod};
+    for (int view : {1, 2, 3, 0}) {
+        views[view]->trigger();
+        ASSERT_EQ(Cards[CurrentCard]->View, view);
+        check("view " + std::to_string(view), true);
+    }
+    main->mnuFCloseClick();
+    check("the method closed", false);
+    EXPECT_EQ(boxes.Unanswered(), 0);
+    SecondCard = 0;
+}
+
+namespace {
+// Lets the window finish what it queued (the scroll box shows or hides its bars a turn after
+// the picture changes size).
+void Settle()
+{
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+} // namespace
+
+// The sheets are drawn to the width the window leaves them: no horizontal scroll bar, whether
+// the sheet fits the window's height or needs the vertical bar, and whatever view was shown
+// before (the vertical bar then comes and goes with the sheet).
+TEST_F(MainWindow, TheSheetsNeedNoHorizontalScrollBarAndTheVerticalOneOnlyWhenTall)
+{
+    main->show();
+    FakeSecondMethod second;
+    main->frmIntMeth = &second;
+    open.Notation = "x38x14x1258x36x14x58x16x78 LH12";
+    Open("Cambridge Surprise Major");
+    open.Notation = "x38x14x5x16x12x38x14x78 LH12";
+    Open("Yorkshire Surprise Major");
+    struct Case {
+        int height;  // of the window
+        int before;  // the view shown first
+        int sheet;   // 3 the Inter-Method Falseness sheet, 2 the Composition Sheet
+        int against; // the second card
+        bool odd;    // odd false course heads too: a taller sheet
+        bool tall;   // taller than the window
+    };
+    const Case cases[] = {{700, 0, 3, 1, false, true},  {700, 2, 3, 2, false, false}, {300, 0, 3, 1, true, true},
+                          {300, 2, 3, 2, true, true},   {900, 1, 3, 1, true, true},   {250, 3, 3, 1, true, true},
+                          {900, 3, 3, 2, false, false}, {700, 0, 2, 0, true, true},   {900, 3, 2, 0, false, false}};
+    for (const Case &c : cases) {
+        const std::string name = "window " + std::to_string(c.height) + ", view " + std::to_string(c.before) +
+                                 " then " + std::to_string(c.sheet) + " against card " + std::to_string(c.against) +
+                                 (c.odd ? ", odd" : "");
+        main->resize(1024, c.height);
+        Settle();
+        Cards[CurrentCard]->Options->OddFCH = c.odd;
+        second.Choice = 1;
+        if (c.before == 3) main->mnuVInterMethod->trigger();
+        else main->ShowView(c.before);
+        Settle();
+        second.Choice = c.against;
+        if (c.sheet == 3) main->mnuVInterMethod->trigger();
+        else main->ShowView(c.sheet);
+        ASSERT_EQ(Cards[CurrentCard]->View, c.sheet) << name;
+        Settle();
+        QScrollArea *box = main->sbxCard[CurrentCard];
+        TPictureWidget *picture = main->imgCard[CurrentCard];
+        EXPECT_EQ(picture->height() > box->viewport()->height(), c.tall) << name;
+        EXPECT_FALSE(box->horizontalScrollBar()->isVisible()) << name;
+        EXPECT_LE(picture->width(), box->viewport()->width()) << name;
+        EXPECT_EQ(box->verticalScrollBar()->isVisible(), c.tall) << name;
+    }
     EXPECT_EQ(boxes.Unanswered(), 0);
     SecondCard = 0;
 }

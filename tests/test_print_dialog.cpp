@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QFile>
 #include <QPrintDialog>
 #include <QPrinterInfo>
 #include <QProcess>
@@ -25,6 +27,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <deque>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -407,7 +410,9 @@ TEST_F(PrintDialog, LandscapeFromThePrinterSetupIsStoredAndPutBackNextTime)
             // A dialog over one that stays on top stays on top too, owned by it.
             EXPECT_EQ(setup.parentWidget(), Dlg.get());
             EXPECT_TRUE(setup.windowFlags() & Qt::WindowStaysOnTopHint);
-            EXPECT_EQ(ChildText<QLineEdit>(setup, "filename"), dir.filePath("print.pdf"));
+            // Printing into a file, it offers a new one, named after the view (no method is
+            // built), in the folder of the file printed into last.
+            EXPECT_EQ(ChildText<QLineEdit>(setup, "filename"), dir.filePath("Method Diagram.pdf"));
             // Setup prints nothing itself.
             EXPECT_EQ(AcceptCaption(setup), "OK");
             // The copies are this program's: the dialog's own count is not offered.
@@ -544,7 +549,8 @@ TEST_F(PrintDialog, WithNoPrinterOkAsksForAPdfFileAndThePrintWritesEveryPage)
         EXPECT_TRUE(setupShown) << c.file;
         EXPECT_EQ(result, QDialog::Accepted) << c.file;
         EXPECT_EQ(printerShown, "Print to File (PDF)") << c.file;
-        EXPECT_TRUE(offered.endsWith(QStringLiteral("/Cambridge Surprise Major.pdf"))) << offered.toStdString();
+        EXPECT_TRUE(offered.endsWith(QStringLiteral("/Cambridge Surprise Major - Method Diagram.pdf")))
+            << offered.toStdString();
         EXPECT_EQ(qt.Device().outputFileName(), file) << c.file;
 
         counted.JobPages.clear();
@@ -557,17 +563,171 @@ TEST_F(PrintDialog, WithNoPrinterOkAsksForAPdfFileAndThePrintWritesEveryPage)
         EXPECT_EQ(PdfPages(file), counted.JobPages[0]) << c.file;
     }
 
-    // The file chosen is kept for the run: the next OK asks nothing.
+    // The file chosen is not printed into again unasked: the next OK asks again, in the folder
+    // of that file.
     SetPrinter(&qt);
-    bool asked = false;
+    QString offeredAgain;
+    bool asked = false, stillOpen = false;
     Open([&] {
         WhenShown<QPrintDialog>([&](QPrintDialog &setup) {
             asked = true;
+            offeredAgain = ChildText<QLineEdit>(setup, "filename");
             setup.reject();
         });
         PressOk();
+        stillOpen = Dlg->isVisible();
+        Dlg->butCancel->click();
     });
-    EXPECT_FALSE(asked);
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(offeredAgain, dir.filePath("Cambridge Surprise Major - Method Diagram.pdf"));
+    // Cancelled there, the printer keeps the file it had.
+    EXPECT_EQ(qt.Device().outputFileName(), dir.filePath("poster.pdf"));
+    SetPrinter(&Paper);
+}
+
+// Answers, while it lives, the message boxes Qt's own dialogs raise (the print dialog's question
+// before it overwrites a file): Yes or No as queued, No when nothing is queued; it keeps their
+// texts.
+class QtBoxAnswers {
+public:
+    std::deque<bool> Answers;
+    std::vector<QString> Texts;
+
+    QtBoxAnswers()
+    {
+        QObject::connect(&Poll, &QTimer::timeout, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible()) return;
+            Texts.push_back(box->text());
+            const bool yes = !Answers.empty() && Answers.front();
+            if (!Answers.empty()) Answers.pop_front();
+            if (QAbstractButton *b = box->button(yes ? QMessageBox::Yes : QMessageBox::No)) b->click();
+            else box->reject();
+        });
+        Poll.start(10);
+    }
+
+private:
+    QTimer Poll;
+};
+
+QByteArray FileBytes(const QString &File)
+{
+    QFile f(File);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every print into a file asks for its file, offering one named after the method and the view
+// in the folder printed into last; a file that is there is printed over only when the user
+// answers Yes to the question the print dialog asks. Two prints in one run never leave the
+// second in the first's file unasked.
+TEST_F(PrintDialog, EveryPrintIntoAFileAsksForItsFileAndReplacesNoneUnasked)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("prints"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    TQtPrinter qt;
+    qt.Device().setOutputFormat(QPrinter::PdfFormat);
+    qt.Device().setOutputFileName(QString());
+    SetPrinter(&qt);
+    QtBoxAnswers boxes;
+    auto inFolder = [&](const char *Name) { return QDir(folder).filePath(QString::fromLatin1(Name)); };
+
+    // One print as the print command makes it: the options dialog, the file asked for (Choose
+    // typed over the name offered, unless empty), then the view prints when OK went through.
+    struct Outcome {
+        QString offered;
+        bool accepted = false;
+    };
+    auto print = [&](int View, const QString &Choose) {
+        ViewShown = View;
+        Cards[1]->View = View;
+        Outcome out;
+        const int result = Open([&] {
+            WhenShown<QPrintDialog>([&](QPrintDialog &setup) {
+                auto *name = setup.findChild<QLineEdit *>(QStringLiteral("filename"));
+                out.offered = name->text();
+                if (!Choose.isEmpty()) name->setText(Choose);
+                // Its Print button, which asks before it prints over a file.
+                setup.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+                // Refused (No to the overwrite question), the print dialog stays: it is left.
+                if (setup.isVisible()) setup.reject();
+            });
+            PressOk();
+            if (Dlg->isVisible()) Dlg->butCancel->click();
+        });
+        out.accepted = result == QDialog::Accepted;
+        if (!out.accepted) return out;
+        switch (View) {
+        case 0: Cards[1]->Draw->Print(); break;
+        case 1: Cards[1]->Stats->Print(); break;
+        default: Cards[1]->Comp->Print(); break;
+        }
+        return out;
+    };
+
+    BuildMethod(8, "CAMBRIDGE SURPRISE MAJOR", "-38-14-1258-36-14-58-16-78 LH12");
+    // The first print goes into a folder of the user's choosing.
+    const QString diagram = inFolder("CAMBRIDGE SURPRISE MAJOR - Method Diagram.pdf");
+    Outcome first = print(0, diagram);
+    EXPECT_TRUE(first.offered.endsWith(QStringLiteral("/CAMBRIDGE SURPRISE MAJOR - Method Diagram.pdf")))
+        << first.offered.toStdString();
+    ASSERT_TRUE(first.accepted);
+    EXPECT_TRUE(boxes.Texts.empty());
+    const QByteArray firstBytes = FileBytes(diagram);
+    ASSERT_GT(PdfPages(diagram), 0);
+
+    // The same print again is offered the same name, in that folder: the file is there, so the
+    // print dialog asks, and No prints nothing and keeps the first file byte for byte.
+    boxes.Answers = {false};
+    Outcome again = print(0, QString());
+    EXPECT_EQ(again.offered, diagram);
+    ASSERT_EQ(boxes.Texts.size(), 1u);
+    EXPECT_TRUE(boxes.Texts[0].contains(QStringLiteral("already exists"))) << boxes.Texts[0].toStdString();
+    EXPECT_FALSE(again.accepted);
+    EXPECT_EQ(FileBytes(diagram), firstBytes);
+    EXPECT_FALSE(qt.Printing());
+
+    // Another view and another method are each offered their own name there, and ask nothing.
+    boxes.Texts.clear();
+    Outcome stats = print(1, QString());
+    EXPECT_EQ(stats.offered, inFolder("CAMBRIDGE SURPRISE MAJOR - Statistics Sheet.pdf"));
+    EXPECT_TRUE(stats.accepted);
+    EXPECT_GT(PdfPages(stats.offered), 0);
+    BuildMethod(8, "YORKSHIRE SURPRISE MAJOR", "-38-14-58-16-12-38-14-78 LH12");
+    Outcome comp = print(2, QString());
+    EXPECT_EQ(comp.offered, inFolder("YORKSHIRE SURPRISE MAJOR - Composition Sheet.pdf"));
+    EXPECT_TRUE(comp.accepted);
+    EXPECT_GT(PdfPages(comp.offered), 0);
+    EXPECT_TRUE(boxes.Texts.empty());
+    EXPECT_EQ(FileBytes(diagram), firstBytes);
+
+    // Yes to the question prints over the file, as asked.
+    boxes.Answers = {true};
+    QFile::resize(comp.offered, 10); // so that the new print shows
+    Outcome over = print(2, QString());
+    EXPECT_EQ(boxes.Texts.size(), 1u);
+    EXPECT_TRUE(over.accepted);
+    EXPECT_GT(PdfPages(comp.offered), 0);
+    EXPECT_EQ(FileBytes(diagram), firstBytes);
+
+    // Every view's name, as the view box shows it.
+    const char *const views[4] = {"Method Diagram", "Statistics Sheet", "Composition Sheet", "Inter-Method Falseness"};
+    for (int view = 0; view < 4; ++view) {
+        ViewShown = view;
+        QString offered;
+        Open([&] {
+            WhenShown<QPrintDialog>([&](QPrintDialog &setup) {
+                offered = ChildText<QLineEdit>(setup, "filename");
+                setup.reject();
+            });
+            PressOk();
+            Dlg->butCancel->click();
+        });
+        EXPECT_EQ(offered, inFolder("YORKSHIRE SURPRISE MAJOR - ") + QString::fromLatin1(views[view]) + ".pdf");
+    }
     SetPrinter(&Paper);
 }
 
@@ -679,10 +839,13 @@ TEST_F(PrintDialog, APdfPrintIsInColourExactlyWhenTheBoxIsTicked)
 
     for (const bool ticked : {true, false}) {
         const QString file = dir.filePath(ticked ? QStringLiteral("colour.pdf") : QStringLiteral("grey.pdf"));
-        qt.Device().setOutputFileName(file);
         qt.Device().setColorMode(ticked ? QPrinter::GrayScale : QPrinter::Color);
         Open([&] {
             Dlg->chkColour->setChecked(ticked);
+            WhenShown<QPrintDialog>([&](QPrintDialog &setup) {
+                setup.findChild<QLineEdit *>(QStringLiteral("filename"))->setText(file);
+                setup.accept();
+            });
             PressOk();
         });
         EXPECT_EQ(qt.Device().colorMode(), ticked ? QPrinter::Color : QPrinter::GrayScale);
