@@ -28,18 +28,6 @@ namespace {
 
 const char *const SelectCaption = "Select the File from which to Import Calls";
 
-// The calls library's own controls stay off for the length of the work, however it ends.
-class TControlsOff {
-public:
-    explicit TControlsOff(TDbfTable &T) : t(T) { t.DisableControls(); }
-    ~TControlsOff() { t.EnableControls(); }
-    TControlsOff(const TControlsOff &) = delete;
-    TControlsOff &operator=(const TControlsOff &) = delete;
-
-private:
-    TDbfTable &t;
-};
-
 } // namespace
 
 TfrmImportCalls::TfrmImportCalls(QWidget *Parent) : TImportDialog(Parent)
@@ -126,23 +114,25 @@ void TfrmImportCalls::butReplaceClick()
         int AddCount = 0;
         TSkippedLines skipped;
         // A call cut short in its stage, reference or places is another call than the file
-        // meant, and is left out; its name and lines are labels, kept as far as they fit.
+        // meant, and is left out; its name and lines are labels, kept as far as they fit. A
+        // line with a control character in any value is left out too.
         const uint64_t callColumns = Columns(Imports, {"bells", "call_ref", "places"});
         Imports.First();
         const int headerRec = Imports.RecNo();
         while (!Imports.Eof()) {
             const TImportLine line = ImportLine(Imports.RecNo());
             // The header line's places are a build note, also kept as far as they fit.
-            if (Imports.RecNo() != headerRec && (line.CutColumns & callColumns) != 0) {
+            if (Imports.RecNo() != headerRec && ((line.CutColumns & callColumns) != 0 || line.ControlCharacters)) {
                 skipped.Add(line.LineNo);
             } else {
                 ++AddCount;
                 Library.ClearRecord();
                 Library.SetField("bells", PadRight(AllTrim(Imports.GetField("bells")), 2));
                 Library.SetField("call_ref", RightStr("00" + AllTrim(Imports.GetField("call_ref")), 2));
-                SetFieldCut(Library, "name", AllTrim(Imports.GetField("name")));
-                SetFieldCut(Library, "places", AllTrim(Imports.GetField("places")));
-                SetFieldCut(Library, "lines", AllTrim(Imports.GetField("lines")));
+                // The work table's fields are as wide as the library's.
+                Library.SetField("name", AllTrim(Imports.GetField("name")));
+                Library.SetField("places", AllTrim(Imports.GetField("places")));
+                Library.SetField("lines", AllTrim(Imports.GetField("lines")));
                 Library.AppendRec();
             }
             barProgress->setValue(barProgress->value() + 1);

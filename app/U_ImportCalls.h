@@ -2,8 +2,9 @@
 // text file, one call a line, read by the same rules as the methods import. The lines are not
 // checked: a stage, reference or notation that no method uses is stored as it stands. A name,
 // lines or build note longer than its field is cut; a line whose stage, reference or places
-// do not fit is skipped, as cut it would be another call, and the closing text says how many
-// lines were, and the line in the file of the first.
+// do not fit is skipped, as cut it would be another call, and so is a line with a control
+// character in any value (U_Import.h); the closing text says how many lines were skipped, and
+// the line in the file of the first.
 //
 // The program makes one (object name "frmImportCalls") and the main window runs it modally
 // (exec()) once every card is closed. The file is first read whole into the work table
@@ -12,16 +13,10 @@
 // leaves the old calls as they were.
 #pragma once
 
-#include <QDialog>
-
 #include <string>
-#include <vector>
 
-#include "U_ImportMeths.h"
+#include "U_Import.h"
 
-class QFileDialog;
-class QLabel;
-class QProgressBar;
 class QPushButton;
 
 class TfrmImportCalls : public TImportDialog {

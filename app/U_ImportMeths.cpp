@@ -2,35 +2,21 @@
 
 #include "WindowLook.h"
 
-#include <QAbstractItemView>
 #include <QCheckBox>
-#include <QCompleter>
-#include <QDir>
-#include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QShowEvent>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <memory>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "A_Funcs.h"
 #include "C_BellCard.h"
 #include "C_BellOptions.h"
 #include "CommandGuard.h"
-#include "Delimited.h"
 #include "G_Funcs.h"
 #include "Hourglass.h"
 #include "Messages.h"
@@ -62,18 +48,6 @@ std::string LibraryGroup(std::string Group)
     if (Group.back() == 'X') Group.pop_back();
     return Group;
 }
-
-// The data-aware controls of a table stay off for the length of the work, however it ends.
-class TControlsOff {
-public:
-    explicit TControlsOff(TDbfTable &T) : t(T) { t.DisableControls(); }
-    ~TControlsOff() { t.EnableControls(); }
-    TControlsOff(const TControlsOff &) = delete;
-    TControlsOff &operator=(const TControlsOff &) = delete;
-
-private:
-    TDbfTable &t;
-};
 
 } // namespace
 
@@ -135,59 +109,7 @@ void TfrmImportMethods::SetButtons(const std::string &Mode)
     butImport->setDefault(import);
 }
 
-void SetUpImportDialog(QDialog *Dialog, const char *Name, const char *Title)
-{
-    Dialog->setObjectName(QString::fromLatin1(Name));
-    Dialog->setWindowTitle(QString::fromLatin1(Title));
-    // Closed only through Close or Esc: no buttons on the title bar.
-    Dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    Dialog->setModal(true);
-    Dialog->setFont(DialogFont(8));
-}
 
-void MakeImportProgress(QDialog *Dialog, const char *Caption, int MinWidth, QLabel *&File, QLabel *&Text,
-                        QProgressBar *&Bar)
-{
-    File = new QLabel(QString::fromLatin1(Caption), Dialog);
-    File->setObjectName(QStringLiteral("lblFile"));
-    File->setAlignment(Qt::AlignCenter);
-    File->setFont(DialogFont(10, true));
-    QPalette blue = File->palette();
-    blue.setColor(QPalette::WindowText, Qt::blue);
-    File->setPalette(blue);
-    File->setMinimumWidth(MinWidth);
-
-    Text = new QLabel(QStringLiteral("Progress"), Dialog);
-    Text->setObjectName(QStringLiteral("lblProgress"));
-    Bar = new QProgressBar(Dialog);
-    Bar->setObjectName(QStringLiteral("barProgress"));
-    Bar->setRange(0, 100);
-    Bar->setValue(0);
-}
-
-QPushButton *MakeImportButton(QDialog *Dialog, const char *Caption, const char *Name, const char *Hint)
-{
-    auto *b = new QPushButton(QString::fromLatin1(Caption), Dialog);
-    b->setObjectName(QString::fromLatin1(Name));
-    if (Hint) b->setToolTip(QString::fromLatin1(Hint));
-    b->setAutoDefault(false);
-    return b;
-}
-
-void TImportDialog::Progress(const std::string &Text)
-{
-    // Shown at once: the import's work runs before the window's next turn.
-    lblProgress->setText(QString::fromLatin1(Text.data(), static_cast<qsizetype>(Text.size())));
-    repaint();
-}
-
-void TImportDialog::showEvent(QShowEvent *Event)
-{
-    QDialog::showEvent(Event);
-    if (Event->spontaneous()) return;
-    CentreOnScreen(this);
-    CommandGuard::Run([this] { FormActivate(); });
-}
 
 void TfrmImportMethods::FormActivate()
 {
@@ -201,151 +123,7 @@ void TfrmImportMethods::FormActivate()
     frmDataMod->OpenTables("MAIN,MYLIB_CHECK,IMPORTMETHS");
 }
 
-namespace {
 
-// Closes a list of the chooser that opens while the chooser itself is not shown.
-class TClosedWhileHidden : public QObject {
-public:
-    TClosedWhileHidden(QWidget *Chooser, QWidget *List) : QObject(List), chooser(Chooser), list(List) {}
-
-protected:
-    bool eventFilter(QObject *Watched, QEvent *Event) override
-    {
-        if (Watched == list && Event->type() == QEvent::Show && !chooser->isVisible())
-            QTimer::singleShot(0, list, [l = list] { l->hide(); });
-        return QObject::eventFilter(Watched, Event);
-    }
-
-private:
-    QWidget *chooser;
-    QWidget *list;
-};
-
-// The open-file dialog of an import, made on first use; the path chosen, or empty for Cancel.
-QString AskForImportFile(QWidget *Parent, QFileDialog *&Dialog, const QString &Filter)
-{
-    if (Dialog == nullptr) {
-        Dialog = new QFileDialog(Parent);
-        Dialog->setObjectName(QStringLiteral("dlgOpen"));
-        Dialog->setAcceptMode(QFileDialog::AcceptOpen);
-        Dialog->setFileMode(QFileDialog::ExistingFile);
-        Dialog->setNameFilter(Filter);
-        Dialog->setDirectory(QDir::homePath());
-    }
-    const int answer = Dialog->exec();
-    // The chooser's completer may still be reading a folder as Enter closes the chooser, and
-    // open its list afterwards over the import dialog, where it would swallow the next click
-    // or key: its lists are closed, and kept closed while the chooser is not shown.
-    for (QCompleter *completer : Dialog->findChildren<QCompleter *>())
-        if (QAbstractItemView *list = completer->popup()) {
-            list->hide();
-            if (!list->property("keptClosed").toBool()) {
-                list->setProperty("keptClosed", true);
-                list->installEventFilter(new TClosedWhileHidden(Dialog, list));
-            }
-        }
-    Parent->activateWindow();
-    if (answer != QDialog::Accepted) return QString();
-    const QStringList files = Dialog->selectedFiles();
-    return files.isEmpty() ? QString() : files.first();
-}
-
-bool SameName(const std::string &A, const std::string &B) { return UpperCase(A) == UpperCase(B); }
-
-} // namespace
-
-void SetFieldCut(TDbfTable &Table, const std::string &Field, const std::string &Text)
-{
-    for (const TDbfField &f : Table.Fields())
-        if (SameName(f.Name, Field)) {
-            Table.SetField(Field, LeftStr(Text, f.Width));
-            return;
-        }
-    Table.SetField(Field, Text); // the table reports the unknown field
-}
-
-void TSkippedLines::Add(int LineNo)
-{
-    if (FCount++ == 0) FFirst = LineNo;
-}
-
-std::string TSkippedLines::Text() const
-{
-    if (FCount == 0) return std::string();
-    if (FCount == 1) return ", 1 Line Skipped (line " + NumStr(FFirst) + ")";
-    return ", " + NumStr(FCount) + " Lines Skipped (the first is line " + NumStr(FFirst) + ")";
-}
-
-uint64_t TImportDialog::Columns(const TDbfTable &Imports, std::initializer_list<const char *> Names)
-{
-    uint64_t bits = 0;
-    const auto &fields = Imports.Fields();
-    for (size_t k = 0; k < fields.size(); ++k)
-        for (const char *name : Names)
-            if (SameName(fields[k].Name, name)) bits |= DelimitedColumnBit(k);
-    return bits;
-}
-
-TImportDialog::TImportLine TImportDialog::ImportLine(int RecNo) const
-{
-    if (RecNo < 1 || static_cast<size_t>(RecNo) > ImportLines.size()) return TImportLine{RecNo, 0};
-    return ImportLines[static_cast<size_t>(RecNo - 1)];
-}
-
-namespace {
-
-// Reads the delimited file into an import work table (emptied first), a record a line, each
-// value cut to its field (Lines tells which were, and each record's line in the file), and
-// checks that its first line is the header named Header, its stage and name whole.
-bool ReadImportFile(TDbfTable &Imports, const QString &Path, const char *Header,
-                    std::vector<TImportDialog::TImportLine> &Lines, uint64_t HeaderColumns)
-{
-    Lines.clear();
-    try {
-        Imports.Zap();
-        const auto &fields = Imports.Fields();
-        std::vector<int> widths;
-        for (const TDbfField &f : fields) widths.push_back(f.Width);
-        const TDelimitedRead read = ReadDelimitedFile(QFile::encodeName(Path).toStdString(), widths);
-        if (!read.Opened) return false;
-        Lines.reserve(read.Records.size());
-        for (size_t r = 0; r < read.Records.size(); ++r) {
-            Imports.ClearRecord();
-            for (size_t k = 0; k < fields.size(); ++k) Imports.SetField(fields[k].Name, read.Records[r][k]);
-            Imports.AppendRec();
-            Lines.push_back({read.LineNumbers[r], read.CutColumns[r]});
-        }
-        Imports.First();
-        return !Imports.Eof() && AllTrim(Imports.GetField("bells")) == HeaderBells &&
-               AllTrim(Imports.GetField("name")) == Header && (Lines.front().CutColumns & HeaderColumns) == 0;
-    } catch (const EDbfError &) {
-        throw;
-    } catch (const std::exception &) {
-        return false;
-    }
-}
-
-} // namespace
-
-void TImportDialog::SelectFile(const QString &Filter, TDbfTable &Imports, const char *Header, const char *What)
-{
-    THourglass hourglass;
-    const QString chosen = ChooseFile ? ChooseFile() : AskForImportFile(this, dlgOpen, Filter);
-    if (chosen.isEmpty()) return;
-
-    SetButtons("OFF");
-    Progress("Reading import file ...");
-    if (ReadImportFile(Imports, chosen, Header, ImportLines, Columns(Imports, {"bells", "name"}))) {
-        lblFile->setText(QStringLiteral("Import %1 from the file ").arg(QString::fromLatin1(What)) +
-                         QFileInfo(chosen).fileName());
-        Progress("Ready to Import");
-        SetButtons("IMPORT");
-    } else {
-        Messages::Message("Unable to import " + std::string(What) + " from file:\r\r" + chosen.toLatin1().toStdString());
-        Progress("Progress");
-        SetButtons("SELECT");
-    }
-}
 
 void TfrmImportMethods::butSelectClick()
 {
@@ -386,8 +164,8 @@ void TfrmImportMethods::ImportMethods(const std::string &Mode)
         Library.ClearRecord();
         Library.SetField("bells", PadRight(AllTrim(Imports.GetField("bells")), 2));
         Library.SetField("name", AllTrim(Imports.GetField("name")));
-        // The build note, cut to its field as it was read.
-        SetFieldCut(Library, "places", AllTrim(Imports.GetField("places")));
+        // The build note, cut to its field as it was read (the work table's field is as wide).
+        Library.SetField("places", AllTrim(Imports.GetField("places")));
         if (hasHeader) Library.ReplaceRec();
         else Library.AppendRec();
         // The header line is one of the bar's steps, so the bar is full once the last line is in.
@@ -406,9 +184,10 @@ void TfrmImportMethods::ImportMethods(const std::string &Mode)
             const std::string Group = LibraryGroup(UpperCase(AllTrim(Imports.GetField("group"))));
             const int stage = StageOf(AllTrim(Imports.GetField("bells")));
 
-            // A line that lost text to a field's width is not the method the file meant.
+            // A line that lost text to a field's width is not the method the file meant; one
+            // with a control character could never be found by its name.
             const TImportLine line = ImportLine(Imports.RecNo());
-            bool valid = line.CutColumns == 0 && stage >= 4 && stage <= MaxBells && !Name.empty();
+            bool valid = line.CutColumns == 0 && !line.ControlCharacters && stage >= 4 && stage <= MaxBells && !Name.empty();
             if (valid) {
                 std::string msg;
                 CheckPlaceNotation(Places, stage, msg);

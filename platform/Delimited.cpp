@@ -1,8 +1,10 @@
 #include "Delimited.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -45,29 +47,125 @@ constexpr const char *WindowsRow[32] = {
     "Y",   // 9F Y with diaeresis
 };
 
-void AddWindowsChar(std::string &value, char c)
+// The character each byte 0x80 to 0x9F of Windows text stands for (0 for the unused ones),
+// so that a UTF-8 file's signs get the same plain forms.
+constexpr char32_t WindowsRowCodes[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178,
+};
+
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+// The character of the UTF-8 sequence at s[i], moving i past it; -1 for a byte that starts no
+// well-formed sequence (an overlong form, a surrogate, a sequence cut short...), moving past
+// that byte alone.
+long DecodeUtf8(std::string_view s, size_t &i)
 {
-    const auto b = static_cast<unsigned char>(c);
-    if (b >= 0x80 && b <= 0x9F) value += WindowsRow[b - 0x80];
-    else value += c;
+    const auto lead = static_cast<unsigned char>(s[i]);
+    size_t length = 1;
+    long code = lead, least = 0;
+    if (lead < 0x80) {
+        ++i;
+        return code;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, code = lead & 0x1F, least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, code = lead & 0x0F, least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, code = lead & 0x07, least = 0x10000;
+    } else {
+        ++i;
+        return -1;
+    }
+    if (s.size() - i < length) {
+        ++i;
+        return -1;
+    }
+    for (size_t k = 1; k < length; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80) {
+            ++i;
+            return -1;
+        }
+        code = (code << 6) | (b & 0x3F);
+    }
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+        ++i;
+        return -1;
+    }
+    i += length;
+    return code;
 }
+
+// Whether the text is UTF-8 rather than Windows text: valid UTF-8 throughout, with at least
+// one character beyond ASCII.
+bool IsUtf8(std::string_view s)
+{
+    bool beyondAscii = false;
+    for (size_t i = 0; i < s.size();) {
+        const long code = DecodeUtf8(s, i);
+        if (code < 0) return false;
+        if (code >= 0x80) beyondAscii = true;
+    }
+    return beyondAscii;
+}
+
+// Adds the Latin-1 form of a character other than ASCII: itself where Latin-1 holds it as a
+// letter or sign, a Windows sign's plain form, else ?.
+void AddCharacter(std::string &value, long code)
+{
+    if (code >= 0xA0 && code <= 0xFF) {
+        value += static_cast<char>(code);
+        return;
+    }
+    for (size_t k = 0; k < 32; ++k)
+        if (code > 0 && WindowsRowCodes[k] == static_cast<char32_t>(code)) {
+            value += WindowsRow[k];
+            return;
+        }
+    value += '?';
+}
+
+// Adds the character at line[i], not ASCII, moving i past it.
+void AddHighCharacter(std::string &value, std::string_view line, size_t &i, bool utf8)
+{
+    if (utf8) {
+        AddCharacter(value, DecodeUtf8(line, i));
+        return;
+    }
+    const auto b = static_cast<unsigned char>(line[i++]);
+    if (b <= 0x9F) value += WindowsRow[b - 0x80];
+    else value += static_cast<char>(b);
+}
+
+// Blanks and tabs at the end of a value are trimmed by the imports: they are no text lost.
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 bool HasNonBlank(std::string_view s)
 {
     for (char c : s)
-        if (c != ' ') return true;
+        if (!IsBlank(c)) return true;
     return false;
 }
 
 std::string_view RightTrimmed(std::string_view s)
 {
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
     return s;
+}
+
+// The length in bytes of a line's first 2048 characters.
+size_t LimitOf(std::string_view line, bool utf8)
+{
+    if (!utf8) return std::min(line.size(), DelimitedLineLimit);
+    size_t i = 0;
+    for (size_t n = 0; n < DelimitedLineLimit && i < line.size(); ++n) DecodeUtf8(line, i);
+    return i;
 }
 
 // Splits one line (without its end) into the columns; returns the columns whose value lost
 // text to its width.
-uint64_t SplitLine(std::string_view line, const std::vector<int> &widths, std::vector<std::string> &values)
+uint64_t SplitLine(std::string_view line, const std::vector<int> &widths, bool utf8, std::vector<std::string> &values)
 {
     values.assign(widths.size(), std::string());
     size_t column = 0;
@@ -91,10 +189,18 @@ uint64_t SplitLine(std::string_view line, const std::vector<int> &widths, std::v
         quote = 0;
     };
 
-    for (char c : line) {
+    for (size_t i = 0; i < line.size();) {
+        const char c = line[i];
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            // No delimiter: a byte of UTF-8 beyond ASCII is never an ASCII byte.
+            if (quote != 1) leading = false;
+            AddHighCharacter(value, line, i, utf8);
+            continue;
+        }
+        ++i;
         if (quote == 1) {
             if (c == '"') quote = 2;
-            else AddWindowsChar(value, c);
+            else value += c;
         } else if (c == ',') {
             finish();
         } else if (c == '"') {
@@ -104,7 +210,7 @@ uint64_t SplitLine(std::string_view line, const std::vector<int> &widths, std::v
             // blanks before the value are not part of it
         } else {
             leading = false;
-            AddWindowsChar(value, c);
+            value += c;
         }
     }
     finish();
@@ -116,6 +222,13 @@ uint64_t SplitLine(std::string_view line, const std::vector<int> &widths, std::v
 TDelimitedRead ReadDelimited(std::string_view data, const std::vector<int> &widths)
 {
     TDelimitedRead out;
+    if (data.starts_with(ByteOrderMark)) {
+        data.remove_prefix(ByteOrderMark.size());
+        out.Utf8 = true;
+    } else {
+        out.Utf8 = IsUtf8(data);
+    }
+    const bool utf8 = out.Utf8;
     std::vector<std::string> values, whole;
     size_t i = 0;
     const size_t n = data.size();
@@ -135,16 +248,17 @@ TDelimitedRead ReadDelimited(std::string_view data, const std::vector<int> &widt
         }
         if (line.empty()) continue;
         uint64_t cut = 0;
-        if (line.size() > DelimitedLineLimit && HasNonBlank(line.substr(DelimitedLineLimit))) {
+        const size_t limit = LimitOf(line, utf8);
+        if (line.size() > limit && HasNonBlank(line.substr(limit))) {
             // The columns that the limit shortens are those that differ from the whole line's.
-            cut |= SplitLine(line, widths, whole);
-            line = line.substr(0, DelimitedLineLimit);
-            cut |= SplitLine(line, widths, values);
+            cut |= SplitLine(line, widths, utf8, whole);
+            line = line.substr(0, limit);
+            cut |= SplitLine(line, widths, utf8, values);
             for (size_t k = 0; k < values.size(); ++k)
                 if (RightTrimmed(values[k]) != RightTrimmed(whole[k])) cut |= DelimitedColumnBit(k);
         } else {
-            if (line.size() > DelimitedLineLimit) line = line.substr(0, DelimitedLineLimit);
-            cut = SplitLine(line, widths, values);
+            line = line.substr(0, limit);
+            cut = SplitLine(line, widths, utf8, values);
         }
         if (cut) out.CutRecords.push_back(out.Records.size());
         out.Records.push_back(values);
@@ -158,9 +272,26 @@ TDelimitedRead ReadDelimitedFile(const std::string &path, const std::vector<int>
 {
     TDelimitedRead failed;
     failed.Opened = false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A named pipe would hold open() until a writer came, and a device may never end: only a
+    // regular file is opened, and never so as to wait. The file is looked at again once open,
+    // in case another took its name in between.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        failed.Error = std::strerror(errno);
+        return failed;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        failed.Error = "not a regular file";
+        return failed;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         failed.Error = std::strerror(errno);
+        return failed;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        failed.Error = "not a regular file";
+        ::close(fd);
         return failed;
     }
     std::string data;

@@ -1,11 +1,18 @@
 // The comma-delimited text files that the method and calls imports read: one record a line,
-// values separated by commas, a value optionally in double quotes. The files are Windows text
-// (code page 1252): the programs keep Latin-1, which Windows text holds whole but for its row
-// 0x80 to 0x9F of signs and letters. Each of those is read as its usual plain form (’ as ',
-// “ as ", – and — as -, … as ..., ™ as TM, € as EUR, Œ as OE, Š as S and so on), before the
-// value is cut to its column; the five bytes of that row that Windows text leaves unused are
-// read as ?. So no value holds a byte that a reader of the tables would take for another sign.
-// A smart quote is a character of its value, never a delimiter.
+// values separated by commas, a value optionally in double quotes. The programs keep Latin-1.
+//
+// A file is read either as UTF-8 or as Windows text (code page 1252). A UTF-8 byte-order mark
+// at its start is passed over and makes it UTF-8; without one, a file that is valid UTF-8 and
+// holds bytes above 0x7F is UTF-8 (Windows text with letters in it is almost never valid
+// UTF-8); any other is Windows text. In UTF-8 each letter that Latin-1 holds is read as that
+// letter (ü, ô, é); in Windows text Latin-1 holds every byte whole but for the row 0x80 to
+// 0x9F of signs and letters. Those signs and letters, from either kind of file, are read as
+// their usual plain forms (’ as ', “ as ", – and — as -, … as ..., ™ as TM, € as EUR, Œ as
+// OE, Š as S and so on), before the value is cut to its column; the five bytes of that row
+// that Windows text leaves unused, and any other character of a UTF-8 file (a letter such as
+// Ł, or a sequence that is no UTF-8), are read as ?. So no value holds a byte that a reader
+// of the tables would take for another sign. A smart quote is a character of its value,
+// never a delimiter.
 //
 // Line rules: a line ends at LF, at CR LF, or at a lone CR (which keeps the byte after it);
 // a Ctrl+Z (byte 26) at the start of a line ends the data, inside a line it ends the line;
@@ -13,7 +20,13 @@
 // Value rules: blanks and tabs before a value's first other character are skipped; the
 // characters between the value's first and second double quote belong to it whatever they
 // are, commas included; quotes themselves never do, and only that first pair protects
-// commas; a quote never closed takes the rest of the line; trailing blanks stay.
+// commas; a quote never closed takes the rest of the line; trailing blanks and tabs stay
+// (the imports trim them, so they never count as text lost to a column's width). Control
+// characters other than those line ends reach the values as they are: the imports refuse
+// them.
+//
+// Only a regular file is read: a named pipe or a device is refused before anything is read
+// from it (a pipe would wait for a writer, a device such as /dev/zero never ends).
 #pragma once
 
 #include <cstdint>
@@ -27,10 +40,13 @@ struct TDelimitedRead {
     // False when the file could not be read at all; Error then says why.
     bool Opened = true;
     std::string Error;
+    // True when the file was read as UTF-8, false for Windows text.
+    bool Utf8 = false;
     // One entry a record, one value a column, each cut to its column's width (not padded).
     std::vector<std::vector<std::string>> Records;
     // Indices into Records of the lines that lost text: a value wider than its column (other
-    // than trailing blanks, which the imports trim anyway), or a line past the 2048 limit.
+    // than trailing blanks and tabs, which the imports trim anyway), or a line past the 2048
+    // limit.
     std::vector<size_t> CutRecords;
     // For each record: the number of its line in the file (1 for the first; a line ends at
     // LF, CR LF or a lone CR), and which of its values lost text, bit i for column i (bit 63

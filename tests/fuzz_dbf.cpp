@@ -159,6 +159,67 @@ TEST(DbfFuzz, DelimitedReaderKeepsToItsColumns)
     }
 }
 
+// A UTF-8 file of Latin-1 letters must read exactly as the same letters in Windows text; and
+// whatever UTF-8, broken or not, the reader is fed, it keeps to its columns and no value holds
+// a byte of the Windows row.
+TEST(DbfFuzz, Utf8ReadsAsTheSameLettersInWindowsText)
+{
+    std::mt19937 rng(2026);
+    const std::string likely = "\",,,  \t\r\n\x1A" "abc8";
+    // Latin-1 letters whose single bytes are never valid UTF-8, so that their Windows text is
+    // not taken for UTF-8: continuation bytes alone, and bytes no UTF-8 uses.
+    const unsigned char letters[] = {0xA0, 0xA9, 0xB0, 0xBD, 0xBF, 0xF5, 0xF7, 0xFC, 0xFE, 0xFF};
+    const char *const others[] = {"\xE2\x80\x99", "\xE2\x80\x9C", "\xC5\x81", "\xF0\x9F\x94\x94", "\xC2\x85",
+                                  "\xC3", "\x80", "\xEF\xBB\xBF", "\xED\xA0\x80", "\xE2\x82"};
+    for (int n = 0; n < 20000; ++n) {
+        std::string utf8, windows;
+        const size_t length = rng() % 300;
+        for (size_t k = 0; k < length; ++k) {
+            if (rng() % 4) {
+                const char c = likely[rng() % likely.size()];
+                utf8 += c;
+                windows += c;
+            } else {
+                const unsigned char b = letters[rng() % sizeof letters];
+                utf8 += static_cast<char>(0xC0 | (b >> 6));
+                utf8 += static_cast<char>(0x80 | (b & 0x3F));
+                windows += static_cast<char>(b);
+            }
+        }
+        if (rng() % 50 == 0) {
+            const std::string tail(2100 + rng() % 100, static_cast<char>(0xFC));
+            windows += tail;
+            for (char c : tail) utf8 += "\xC3\xBC", (void)c;
+        }
+        std::vector<int> widths(1 + rng() % 5);
+        for (int &w : widths) w = static_cast<int>(rng() % 8);
+
+        const TDelimitedRead u = ReadDelimited(utf8, widths);
+        const TDelimitedRead w = ReadDelimited(windows, widths);
+        ASSERT_FALSE(w.Utf8);
+        ASSERT_EQ(u.Utf8, utf8 != windows);
+        ASSERT_EQ(u.Records, w.Records);
+        ASSERT_EQ(u.CutColumns, w.CutColumns);
+        ASSERT_EQ(u.LineNumbers, w.LineNumbers);
+
+        // The same text with broken or foreign pieces mixed in, a mark before it or not.
+        std::string mixed = rng() % 2 ? "\xEF\xBB\xBF" : "";
+        for (size_t k = 0; k < utf8.size(); ++k) {
+            if (rng() % 16 == 0) mixed += others[rng() % (sizeof others / sizeof others[0])];
+            mixed += utf8[k];
+        }
+        const TDelimitedRead m = ReadDelimited(mixed, widths);
+        ASSERT_EQ(m.LineNumbers.size(), m.Records.size());
+        for (const auto &rec : m.Records) {
+            ASSERT_EQ(rec.size(), widths.size());
+            for (size_t i = 0; i < rec.size(); ++i) {
+                ASSERT_LE(rec[i].size(), static_cast<size_t>(widths[i]));
+                for (char ch : rec[i]) ASSERT_FALSE(static_cast<unsigned char>(ch) >= 0x80 && static_cast<unsigned char>(ch) <= 0x9F);
+            }
+        }
+    }
+}
+
 namespace {
 
 // The model: records as plain padded texts, a tag's order found by sorting.

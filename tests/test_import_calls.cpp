@@ -2,7 +2,8 @@
 // file's lines, header included (references padded, quoted names, a name too long for its
 // field cut), values too long for their fields cut or the line skipped and told, a
 // header-only file, refused files, Cancel, closing, and a write failing part-way that must
-// leave the old calls as they were.
+// leave the old calls as they were; the text of today's files (a byte-order mark, UTF-8, tabs
+// at the ends, control characters) and a pipe or a device chosen as the file.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -19,9 +20,12 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "CommandGuard.h"
+#include "DbfReadCheck.h"
 #include "G_Funcs.h"
+#include "ImportFiles.h"
 #include "Messages.h"
 #include "TempLibrary.h"
 #include "U_ImportCalls.h"
@@ -201,6 +205,96 @@ TEST_F(ImportCalls, LabelsTooLongAreCutAndCallsTooLongAreSkippedAndTold)
     dlg->butReplace->click();
     EXPECT_EQ(Progress(), "1 Calls Imported, 1 Line Skipped (line 2)");
     Close();
+}
+
+// The text of today's files, as the methods import reads it: each case a file replacing the
+// calls library, read back by the table layer and by dbfread. A refused file leaves the calls
+// as the case before left them.
+TEST_F(ImportCalls, TheTextOfEachKindOfFileIsStoredAndAControlCharacterSkipsItsLine)
+{
+    using namespace std::string_literals;
+    TPipeNobodyWrites pipe(files + "/pipe.csv");
+    ASSERT_TRUE(pipe.Made());
+    const std::string device = files + "/zero.csv";
+    std::filesystem::create_symlink("/dev/zero", device);
+    const Call header = {"0", "00", "OV_Calls_Library", "note", ""};
+
+    struct Case {
+        const char *what;
+        std::string path;
+        std::string progress; // empty for a file refused
+        std::vector<Call> calls;
+    };
+    const std::vector<Case> cases = {
+        {"a byte-order mark, UTF-8 letters and signs",
+         File("utf8.csv", "\xEF\xBB\xBF" "0,,OV_Calls_Library,Calls f\xC3\xBCr 2026\r\n"
+                          "8,1,Bob \xE2\x80\x93 Near\xE2\x80\x99s,14,\r\n"),
+         "2 Calls Imported", {{"0", "00", "OV_Calls_Library", "Calls f\xFCr 2026", ""}, {"8", "01", "Bob - Near's", "14", ""}}},
+        {"tabs at either end of a value are trimmed",
+         File("tabs.csv", "0,,OV_Calls_Library\t,note\t\r\n"
+                          "8\t,\t1,\tBob\t,14\t,\t234\t\r\n"),
+         "2 Calls Imported", {header, {"8", "01", "Bob", "14", "234"}}},
+        {"a control character in any value skips its line, counted",
+         File("control.csv", "0,,OV_Calls_Library,note\r\n"
+                             "8,1,Bo\x01" "b,14,\r\n"
+                             "8,2,Single,12\x7F" "34,\r\n"
+                             "8,3,Bob,14,2\0\r\n"s
+                             "8,4,Bob\tNear,14,\r\n"
+                             "8,5,Bob,14,\r\n"),
+         "2 Calls Imported, 4 Lines Skipped (the first is line 2)", {header, {"8", "05", "Bob", "14", ""}}},
+        {"a named pipe is refused at once", pipe.Path(), "", {header, {"8", "05", "Bob", "14", ""}}},
+        {"a link to a device is refused at once", device, "", {header, {"8", "05", "Bob", "14", ""}}},
+    };
+    std::string dbfreadMissing;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = ReadBytes(CallsFile());
+        boxes.Clear();
+        if (c.path == pipe.Path() || c.path == device) {
+            ASSERT_TRUE(ReaderRefusesAtOnce(c.path));
+        }
+        Show();
+        {
+            TPipeNobodyWrites::TGuard guard(pipe);
+            Select(c.path);
+        }
+        EXPECT_FALSE(pipe.Released()) << "the import waited on the pipe";
+        if (c.progress.empty()) {
+            ASSERT_EQ(boxes.Boxes().size(), 1u);
+            EXPECT_EQ(boxes.Boxes()[0].text, "Unable to import Calls from file:\r\r" + c.path);
+            EXPECT_EQ(Buttons(), "1011");
+            Close();
+            EXPECT_EQ(ReadBytes(CallsFile()), before);
+        } else {
+            EXPECT_TRUE(boxes.Boxes().empty());
+            dlg->butReplace->click();
+            EXPECT_EQ(Progress(), c.progress);
+            Close();
+        }
+        EXPECT_EQ(Calls(), c.calls);
+
+        // dbfread finds the same, in the file's order (here also the REF order).
+        const char *python = "/usr/bin/python3";
+        if (::access(python, X_OK) != 0) {
+            dbfreadMissing = std::string("no ") + python + " to run dbfread";
+            continue;
+        }
+        std::string json = "{\"tables\": [{\"path\": " + JsonText(CallsFile()) +
+                           ", \"fields\": [[\"bells\", \"C\", 2], [\"call_ref\", \"C\", 2], [\"name\", \"C\", 20], "
+                           "[\"places\", \"C\", 20], [\"lines\", \"C\", 10]], \"records\": [";
+        for (size_t i = 0; i < c.calls.size(); ++i) {
+            const Call &r = c.calls[i];
+            json += std::string(i ? ", " : "") + "[" + JsonText(r.bells) + ", " + JsonText(r.ref) + ", " + JsonText(r.name) +
+                    ", " + JsonText(r.places) + ", " + JsonText(r.lines) + "]";
+        }
+        json += "], \"deleted\": []}]}";
+        const std::string expected = files + "/expected.json";
+        std::ofstream(expected, std::ios::binary) << json;
+        const DbfReadCheck check = RunDbfReadCheck(python, expected);
+        if (check.Code == 77) dbfreadMissing = check.Output;
+        else EXPECT_EQ(check.Code, 0) << check.Output;
+    }
+    if (!dbfreadMissing.empty()) GTEST_SKIP() << dbfreadMissing;
 }
 
 TEST_F(ImportCalls, AHeaderOnlyFileLeavesOneRecord)

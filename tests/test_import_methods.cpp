@@ -4,7 +4,9 @@
 // field, Windows signs in their plain forms as another reader finds them, importing only the
 // new methods with the rename question, the personal-library check, files that are refused,
 // Cancel in the chooser, closing, the whole Council library, and failures part-way that must
-// leave the old library as it was.
+// leave the old library as it was. The text of today's files: a byte-order mark, UTF-8 letters
+// in and outside the tables' code page, Windows text, tabs at the ends of values, control
+// characters inside them, and a named pipe or a device chosen as the file.
 #include "FileSizeLimit.h"
 #include "QtTestApp.h"
 
@@ -37,6 +39,7 @@
 #include "CouncilLibrary.h"
 #include "DbfReadCheck.h"
 #include "G_Funcs.h"
+#include "ImportFiles.h"
 #include "Messages.h"
 #include "TempLibrary.h"
 #include "Text.h"
@@ -98,23 +101,6 @@ std::string ReadBytes(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Latin-1 to JSON text in UTF-8, for what an independent reader must find.
-std::string Json(const std::string &latin1)
-{
-    std::string out = "\"";
-    for (char c : latin1) {
-        const auto b = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') out += '\\';
-        if (b < 0x80) {
-            out += c;
-        } else {
-            out += static_cast<char>(0xC0 | (b >> 6));
-            out += static_cast<char>(0x80 | (b & 0x3F));
-        }
-    }
-    return out + "\"";
 }
 
 void WriteFile(const std::string &path, const std::string &text)
@@ -215,6 +201,26 @@ protected:
         dlg->butReplace->click();
         Close();
         boxes.Clear();
+    }
+
+    // dbfread, an independent reader of code page 850, on the Main library: whether it finds
+    // the records given (code 0), or cannot run (77).
+    DbfReadCheck DbfReadFinds(const std::vector<Rec> &expected)
+    {
+        const char *python = "/usr/bin/python3";
+        if (::access(python, X_OK) != 0) return {77, std::string("no ") + python + " to run dbfread"};
+        std::string json = "{\"tables\": [{\"path\": " + JsonText(MainFile()) +
+                           ", \"fields\": [[\"bells\", \"C\", 2], [\"name\", \"C\", 60], [\"places\", \"C\", 98], "
+                           "[\"group\", \"C\", 2]], \"records\": [";
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const Rec &r = expected[i];
+            json += std::string(i ? ", " : "") + "[" + JsonText(r.bells) + ", " + JsonText(r.name) + ", " +
+                    JsonText(r.places) + ", " + JsonText(r.group) + "]";
+        }
+        json += "], \"deleted\": []}]}";
+        const std::string expectedFile = files + "/expected.json";
+        WriteFile(expectedFile, json);
+        return RunDbfReadCheck(python, expectedFile);
     }
 
     std::string Progress() const { return dlg->lblProgress->text().toStdString(); }
@@ -431,22 +437,109 @@ TEST_F(ImportMethods, WindowsSignsAreStoredInTheirPlainFormsAndOtherToolsReadThe
     EXPECT_EQ(recs, expected);
 
     // dbfread, an independent reader of code page 850, finds the same texts.
-    const char *python = "/usr/bin/python3";
-    if (::access(python, X_OK) != 0) GTEST_SKIP() << "no " << python << " to run dbfread";
-    std::string json = "{\"tables\": [{\"path\": " + Json(MainFile()) +
-                       ", \"fields\": [[\"bells\", \"C\", 2], [\"name\", \"C\", 60], [\"places\", \"C\", 98], [\"group\", \"C\", 2]]"
-                       ", \"records\": [";
-    for (size_t i = 0; i < expected.size(); ++i) {
-        const Rec &r = expected[i];
-        json += std::string(i ? ", " : "") + "[" + Json(r.bells) + ", " + Json(r.name) + ", " + Json(r.places) + ", " +
-                Json(r.group) + "]";
-    }
-    json += "], \"deleted\": []}]}";
-    const std::string expectedFile = files + "/expected.json";
-    WriteFile(expectedFile, json);
-    const DbfReadCheck check = RunDbfReadCheck(python, expectedFile);
+    const DbfReadCheck check = DbfReadFinds(expected);
     if (check.Code == 77) GTEST_SKIP() << check.Output;
     EXPECT_EQ(check.Code, 0) << check.Output;
+}
+
+// The text of today's files, each case a file replacing the Main library: what is stored, and
+// what dbfread finds. A refused file leaves the library as the case before left it.
+TEST_F(ImportMethods, TheTextOfEachKindOfFileIsStoredAsAnotherReaderFindsIt)
+{
+    using namespace std::string_literals;
+    const std::string header = "0,OV_Method_Library,note\r\n";
+    const Rec note = {"0", "OV_Method_Library", "note", ""};
+    TPipeNobodyWrites pipe(files + "/pipe.csv");
+    ASSERT_TRUE(pipe.Made());
+    const std::string device = files + "/zero.csv";
+    std::filesystem::create_symlink("/dev/zero", device);
+
+    struct Case {
+        const char *what;
+        std::string path;
+        std::string progress; // empty for a file refused
+        std::vector<Rec> library;
+    };
+    const std::vector<Case> cases = {
+        {"a UTF-8 byte-order mark is passed over",
+         File("mark.csv", "\xEF\xBB\xBF" + header + "6,Plain Bob Minor,x16x16x16 LH12,A\r\n"), "1 Methods Imported",
+         {note, {"6", "PLAIN BOB MINOR", "-1-1-1 LH2", "A"}}},
+        {"UTF-8 letters that the code page holds, after a mark",
+         File("letters.csv", "\xEF\xBB\xBF" "0,OV_Method_Library,Gebaut f\xC3\xBCr M\xC3\xBCnchen\r\n"
+                             "8,Z\xC3\xBCrich Surprise Major,x18x18x18x18 LH12,A\r\n"
+                             "6,C\xC3\xB4te d\xE2\x80\x99\xC3\x89t\xC3\xA9 Minor,x16x16x16 LH12,B\r\n"),
+         "2 Methods Imported",
+         {{"0", "OV_Method_Library", "Gebaut f\xFCr M\xFCnchen", ""},
+          {"8", "Z\xFCRICH SURPRISE MAJOR", "-1-1-1-1 LH2", "A"},
+          {"6", "C\xF4TE D'\xC9T\xE9 MINOR", "-1-1-1 LH2", "B"}}},
+        {"UTF-8 without a mark: signs in their plain forms, a letter the code page lacks as ?",
+         File("signs.csv", header + "6,Bob \xE2\x80\x93 St Mary\xE2\x80\x99s \xE2\x80\x9CMajor\xE2\x80\x9D,x16x16x16 LH12,A\r\n"
+                                    "8,\xC5\x81\xC3\xB3" "d\xC5\xBA Delight \xE2\x80\x94 \xE2\x84\xA2 \xE2\x82\xAC \xE2\x80\xA6,"
+                                    "x18x18x18x18 LH12,B\r\n"),
+         "2 Methods Imported",
+         {note, {"6", "BOB - ST MARY'S \"MAJOR\"", "-1-1-1 LH2", "A"},
+          {"8", "?\xF3" "D? DELIGHT - TM EUR ...", "-1-1-1-1 LH2", "B"}}},
+        {"Windows text reads as before",
+         File("windows.csv", header + "8,Z\xFCrich \x93Smart\x94 Bob \x96 Major\x85,x18x18x18x18 LH12,A\r\n"
+                                      "6,Caf\xE9 \x91" "Bob\x92 Minor,x16x16x16 LH12,A\r\n"),
+         "2 Methods Imported",
+         {note, {"8", "Z\xFCRICH \"SMART\" BOB - MAJOR...", "-1-1-1-1 LH2", "A"}, {"6", "CAF\xE9 'BOB' MINOR", "-1-1-1 LH2", "A"}}},
+        {"tabs at either end of a value are trimmed",
+         File("tabs.csv", "0\t,OV_Method_Library\t,\tnote\t\r\n"
+                          "\t8\t,\tPlain Bob Major\t,x18x18x18x18 LH12\t,A\t\r\n"
+                          "6,\"\tPlain Bob Minor\t\",\"\tx16x16x16 LH12\t\",\"B\t\"\r\n"),
+         "2 Methods Imported",
+         {note, {"8", "PLAIN BOB MAJOR", "-1-1-1-1 LH2", "A"}, {"6", "PLAIN BOB MINOR", "-1-1-1 LH2", "B"}}},
+        {"a control character inside a value skips its line, counted",
+         File("control.csv", header + "8,Plain\0Bob Major,x18x18x18x18 LH12,A\r\n"s
+                                      "8,CAM\x01" "BRIDGE,-14-18-14-18 LH12,A\r\n"
+                                      "6,BELL\x07,x16x16x16 LH12,A\r\n"
+                                      "6,DEL\x7F,x16x16x16 LH14,A\r\n"
+                                      "5,Bristol Doubles,5.1.5.1.5 LH125,M\0\r\n"s
+                                      "8,Plain\tBob Major,x18x18x18x18 LH12,A\r\n"
+                                      "8,Bell In Places Major,x18x18\x07x18x18 LH12,A\r\n"
+                                      "6,Plain Bob Minor,x16x16x16 LH12,A\r\n"),
+         "1 Methods Imported, 7 Lines Skipped (the first is line 2)",
+         {note, {"6", "PLAIN BOB MINOR", "-1-1-1 LH2", "A"}}},
+        {"a header with a control character is no header", File("header.csv", "0,OV_Method_Library,no\x01te\r\n"), "",
+         {note, {"6", "PLAIN BOB MINOR", "-1-1-1 LH2", "A"}}},
+        {"a named pipe is refused at once", pipe.Path(), "", {note, {"6", "PLAIN BOB MINOR", "-1-1-1 LH2", "A"}}},
+        {"a link to a device is refused at once", device, "", {note, {"6", "PLAIN BOB MINOR", "-1-1-1 LH2", "A"}}},
+    };
+    std::string dbfreadMissing;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = ReadBytes(MainFile());
+        boxes.Clear();
+        if (c.path == pipe.Path() || c.path == device) {
+            // A reader that waited on the pipe or read the device without end fails here,
+            // within a bound, and the dialog is not asked.
+            ASSERT_TRUE(ReaderRefusesAtOnce(c.path));
+        }
+        Show();
+        {
+            TPipeNobodyWrites::TGuard guard(pipe);
+            Select(c.path);
+        }
+        EXPECT_FALSE(pipe.Released()) << "the import waited on the pipe";
+        if (c.progress.empty()) {
+            ASSERT_EQ(boxes.Boxes().size(), 1u);
+            EXPECT_EQ(boxes.Boxes()[0].text, "Unable to import Methods from file:\r\r" + c.path);
+            EXPECT_EQ(Buttons(), "100111");
+            Close();
+            EXPECT_EQ(ReadBytes(MainFile()), before);
+        } else {
+            EXPECT_TRUE(boxes.Boxes().empty());
+            dlg->butReplace->click();
+            EXPECT_EQ(Progress(), c.progress);
+            Close();
+        }
+        EXPECT_EQ(Records("MAIN"), c.library);
+        const DbfReadCheck check = DbfReadFinds(c.library);
+        if (check.Code == 77) dbfreadMissing = check.Output;
+        else EXPECT_EQ(check.Code, 0) << check.Output;
+    }
+    if (!dbfreadMissing.empty()) GTEST_SKIP() << dbfreadMissing;
 }
 
 TEST_F(ImportMethods, RefusedFilesSayWhichAndChangeNothing)

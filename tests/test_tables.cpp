@@ -10,6 +10,7 @@
 #include "DbfTable.h"
 #include "Delimited.h"
 #include "dbf_support.h"
+#include "ImportFiles.h"
 
 namespace {
 
@@ -1033,4 +1034,76 @@ TEST(DelimitedReader, AFileThatCannotBeOpenedIsReported)
     EXPECT_FALSE(r.Opened);
     EXPECT_FALSE(r.Error.empty());
     EXPECT_TRUE(r.Records.empty());
+}
+
+// Today's files: a byte-order mark, UTF-8 told from Windows text, each read into Latin-1, the
+// plain forms before the cut, trailing tabs that are no lost text; columns of width 10 and 5.
+TEST(DelimitedReader, Utf8AndWindowsTextAreEachReadIntoLatin1)
+{
+    using Rows = std::vector<std::vector<std::string>>;
+    struct Case {
+        const char *what;
+        std::string data;
+        bool utf8;
+        Rows records;
+        std::vector<uint64_t> cut;
+    } cases[] = {
+        {"plain ASCII", "a,b", false, {{"a", "b"}}, {0}},
+        {"a byte-order mark is passed over", "\xEF\xBB\xBF" "a,b", true, {{"a", "b"}}, {0}},
+        {"a byte-order mark alone", "\xEF\xBB\xBF", true, {}, {}},
+        {"a mark before the header's quote", "\xEF\xBB\xBF\"0\",x", true, {{"0", "x"}}, {0}},
+        {"valid UTF-8 is UTF-8", "Z\xC3\xBC" "rich,\xC3\xA9", true, {{"Z\xFCrich", "\xE9"}}, {0}},
+        {"the same letters as Windows text", "Z\xFC" "rich,\xE9", false, {{"Z\xFCrich", "\xE9"}}, {0}},
+        {"UTF-8 signs in their plain forms", "\xE2\x80\x93 \xE2\x80\x94,\xE2\x84\xA2\xE2\x82\xAC", true,
+         {{"- -", "TMEUR"}}, {0}},
+        {"UTF-8 smart quotes are no delimiters", "\xE2\x80\x9C" "a,b\xE2\x80\x9D,c", true, {{"\"a", "b\""}}, {0}},
+        {"letters without a form are ?", "\xC5\x81\xC3\xB3" "d\xC5\xBA,\xF0\x9F\x94\x94", true, {{"?\xF3" "d?", "?"}}, {0}},
+        {"UTF-8 control codes of the Latin-1 row are ?", "a\xC2\x85" "b,\xC2\xA0", true, {{"a?b", "\xA0"}}, {0}},
+        {"after a mark, what is no UTF-8 is ?", "\xEF\xBB\xBF" "a\xFF" "b,\xC3", true, {{"a?b", "?"}}, {0}},
+        {"an overlong form is no UTF-8", "\xC0\xAF,\xC3\xA9", false, {{"\xC0\xAF", "\xC3\xA9"}}, {0}},
+        {"a surrogate is no UTF-8", "\xED\xA0\x80,\xC3\xA9", false, {{"\xED\xA0" "EUR", "\xC3\xA9"}}, {0}},
+        {"the plain form is cut to the column", "x,\xE2\x84\xA2\xE2\x84\xA2\xE2\x84\xA2", true, {{"x", "TMTMT"}}, {2}},
+        {"trailing tabs are no lost text", "abcdefghij\t\t,abcde \t", false, {{"abcdefghij", "abcde"}}, {0}},
+        {"leading tabs are skipped, trailing ones kept", "\ta\t,\t b", false, {{"a\t", "b"}}, {0}},
+        {"control characters reach the value", std::string("a\0b,\x01\x7F", 6), false, {{std::string("a\0b", 3), "\x01\x7F"}}, {0}},
+    };
+    for (const auto &c : cases) {
+        const TDelimitedRead r = ReadDelimited(c.data, {10, 5});
+        EXPECT_EQ(r.Utf8, c.utf8) << c.what;
+        EXPECT_EQ(r.Records, c.records) << c.what;
+        EXPECT_EQ(r.CutColumns, c.cut) << c.what;
+    }
+
+    // In UTF-8 the 2048-character limit counts characters, not bytes.
+    std::string u;
+    for (int i = 0; i < 2044; ++i) u += "\xC3\xBC";
+    std::string l;
+    for (int i = 0; i < 2044; ++i) l += "\xFC";
+    const TDelimitedRead whole = ReadDelimited("a," + u + ",z", {2, 4096, 4});
+    EXPECT_EQ(whole.Records, (Rows{{"a", l, "z"}}));
+    EXPECT_EQ(whole.CutColumns, std::vector<uint64_t>{0});
+    const TDelimitedRead past = ReadDelimited("a," + u + "\xC3\xBC,z", {2, 4096, 4});
+    EXPECT_EQ(past.Records, (Rows{{"a", l + "\xFC", ""}}));
+    EXPECT_EQ(past.CutColumns, std::vector<uint64_t>{DelimitedColumnBit(2)});
+}
+
+TEST(DelimitedReader, OnlyARegularFileIsRead)
+{
+    TempFolder dir;
+    const std::string pipe = dir / "pipe.csv", link = dir / "zero.csv", file = dir / "file.csv";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", link);
+    WriteBytes(file, "0,OV_Method_Library\n");
+    std::filesystem::create_symlink(file, dir / "link.csv");
+    // Each tried first where a wait or an endless read fails within a bound.
+    for (const std::string &path : {link, pipe, std::string("/dev/null"), dir.Path}) {
+        ASSERT_TRUE(ReaderRefusesAtOnce(path));
+        const TDelimitedRead r = ReadDelimitedFile(path, {2, 60});
+        EXPECT_FALSE(r.Opened) << path;
+        EXPECT_EQ(r.Error, "not a regular file") << path;
+    }
+    // A link to a regular file is read.
+    const TDelimitedRead r = ReadDelimitedFile(dir / "link.csv", {2, 60});
+    EXPECT_TRUE(r.Opened);
+    EXPECT_EQ(r.Records, (std::vector<std::vector<std::string>>{{"0", "OV_Method_Library"}}));
 }
