@@ -175,6 +175,8 @@ void TfrmFind::ClearCounts()
 void TfrmFind::FormActivate()
 {
     ClearCounts();
+    // Each showing starts on Find, wherever the focus was when the dialog last closed.
+    butOK->setFocus(Qt::OtherFocusReason);
     if (CurrentCard < 1 || CurrentCard > MaxCards || !Cards[static_cast<size_t>(CurrentCard)]) return;
     const TBellStore &Store = *Cards[static_cast<size_t>(CurrentCard)]->Store;
     const std::string name = Store.Name.size() > 35 ? LeftStr(Store.Name, 35) + "..." : Store.Name;
@@ -505,13 +507,18 @@ bool TfrmFind::SaveFoundMethod(const std::string &Notation, const std::string &G
 
 void TfrmFind::SetIdle(bool Idle)
 {
-    // Enter presses whichever of Find and Stop can be pressed. The one to be enabled is
-    // enabled first, so that the focus leaving the other one has somewhere to go.
+    // Enter presses whichever of Find and Stop can be pressed, and the focus goes with it: to
+    // Stop when a search starts, back to Find when it ends, unless the user has moved it on
+    // from Stop in the meantime (a button with the focus takes Enter itself). The one to be
+    // enabled is enabled first, so that it can take the focus from the other one.
     QPushButton *on = Idle ? butOK : butStop;
     QPushButton *off = Idle ? butStop : butOK;
+    const QWidget *focus = focusWidget();
+    const bool moveFocus = !Idle || focus == nullptr || focus == butStop || !focus->isEnabled();
     on->setEnabled(true);
     on->setDefault(true);
     off->setDefault(false);
+    if (moveFocus) on->setFocus(Qt::OtherFocusReason);
     off->setEnabled(false);
     butCancel->setEnabled(Idle);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -814,4 +815,105 @@ TEST_F(Find, ATreblePlaceLeavesTheFreeSideToTheTable)
         // ends for each half lead.
         EXPECT_EQ(dlg->Checked(), right ? 4 + 1 + 4 * 2 : 35);
     }
+}
+
+namespace {
+
+// Counts the clicks of a button.
+struct ClickCount {
+    int Clicks = 0;
+    explicit ClickCount(QPushButton *b) { QObject::connect(b, &QPushButton::clicked, [this] { ++Clicks; }); }
+};
+
+} // namespace
+
+// Enter goes where the focus is, as a user presses it: after a search ends, and after Stop, it
+// presses Find again, never Help; while a search runs it presses Stop. A button the user moves
+// the focus to takes Enter itself, and the dialog opened again starts on Find.
+TEST_F(Find, EnterAfterASearchFindsAgainAndNeverOpensHelp)
+{
+    Base("Plain Bob Minor", "x16x16x16 LH12", 6);
+    dlg->show();
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get(), 10000)) << "the dialog never became the active window";
+    ClickCount finds(dlg->butOK), stops(dlg->butStop), helps(dlg->butHelp);
+    auto enter = [] {
+        QWidget *w = QApplication::focusWidget();
+        ASSERT_NE(w, nullptr) << "no widget has the focus";
+        QTest::keyClick(w, Qt::Key_Return);
+    };
+    EXPECT_EQ(QApplication::focusWidget(), dlg->butOK);
+
+    // A search that runs to its end.
+    enter();
+    EXPECT_EQ(finds.Clicks, 1);
+    EXPECT_EQ(Text(dlg->lblChecked), "55");
+    EXPECT_EQ(QApplication::focusWidget(), dlg->butOK);
+    EXPECT_EQ(dlg->focusWidget(), dlg->butOK);
+    enter();
+    EXPECT_EQ(finds.Clicks, 2);
+    EXPECT_EQ(helps.Clicks, 0);
+
+    // Searches long enough to be stopped with Enter, which then has the focus on Stop; should
+    // Enter miss Stop, Stop is clicked a while later so that the test ends all the same.
+    Base("Wingrave Alliance Major", LongSearchBase, 8);
+    dlg->chkRightPlaces->setChecked(false);
+    std::vector<QWidget *> focusWhileSearching;
+    std::vector<int64_t> stepsAtEnter;
+    size_t searches = 0;
+    QTimer presser;
+    presser.setInterval(0);
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        if (!dlg->Searching()) return;
+        if (stepsAtEnter.size() < searches && dlg->Steps() > 50000) {
+            focusWhileSearching.push_back(QApplication::focusWidget());
+            stepsAtEnter.push_back(dlg->Steps());
+            if (QApplication::focusWidget()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
+        if (dlg->Steps() > 3000000 && dlg->butStop->isEnabled()) dlg->butStop->click();
+    });
+    presser.start();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "Enter on Find" : "Enter after Stop");
+        QWidget *w = QApplication::focusWidget();
+        ASSERT_EQ(w, dlg->butOK);
+        ++searches;
+        QTest::keyClick(w, Qt::Key_Return);
+        EXPECT_EQ(finds.Clicks, 3 + i);
+        ASSERT_EQ(stepsAtEnter.size(), static_cast<size_t>(i + 1));
+        EXPECT_EQ(focusWhileSearching.back(), dlg->butStop);
+        EXPECT_EQ(dlg->Steps(), stepsAtEnter.back()) << "Enter did not stop the search";
+        EXPECT_EQ(stops.Clicks, i + 1);
+        EXPECT_EQ(QApplication::focusWidget(), dlg->butOK);
+        EXPECT_EQ(helps.Clicks, 0);
+    }
+    presser.stop();
+
+    // The user moves the focus to Help during a search: it stays there, and Enter is Help's.
+    QTimer mover;
+    mover.setInterval(0);
+    QObject::connect(&mover, &QTimer::timeout, [&] {
+        if (dlg->Searching()) dlg->butHelp->setFocus(Qt::TabFocusReason);
+    });
+    Base("Cambridge Surprise Major", "x38x14x1258x36x14x58x16x78 LH12", 8);
+    dlg->chkRightPlaces->setChecked(false);
+    mover.start();
+    dlg->butOK->click();
+    mover.stop();
+    ASSERT_EQ(QApplication::focusWidget(), dlg->butHelp);
+    const int findsBefore = finds.Clicks;
+    enter();
+    EXPECT_EQ(helps.Clicks, 1);
+    EXPECT_EQ(finds.Clicks, findsBefore);
+
+    // Closed with the focus on Help and opened again: the focus is on Find.
+    QTest::keyClick(dlg->butHelp, Qt::Key_Escape);
+    ASSERT_FALSE(dlg->isVisible());
+    dlg->show();
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get(), 10000));
+    EXPECT_EQ(QApplication::focusWidget(), dlg->butOK);
+    enter();
+    EXPECT_EQ(finds.Clicks, findsBefore + 1);
+    EXPECT_EQ(helps.Clicks, 1);
 }
