@@ -36,6 +36,7 @@
 #include "A_Funcs.h"
 #include "BuiltStore.h"
 #include "C_BellCard.h"
+#include "C_BellFind.h"
 #include "C_BellOptions.h"
 #include "CommandGuard.h"
 #include "G_Funcs.h"
@@ -815,6 +816,96 @@ TEST_F(Find, ATreblePlaceLeavesTheFreeSideToTheTable)
         // ends for each half lead.
         EXPECT_EQ(dlg->Checked(), right ? 4 + 1 + 4 * 2 : 35);
     }
+}
+
+// The search without the dialog: the engine's class, given the base method and the choices,
+// hands over exactly the methods, in the same order and with the same groups, that the dialog
+// stores, and the same counts.
+TEST_F(Find, TheEngineSearchFindsWhatTheDialogStores)
+{
+    struct Case {
+        const char *pn;
+        int bells;
+        bool keepAbove;
+        bool rightPlaces;
+        const char *group;
+    };
+    const std::vector<Case> cases = {
+        {"x16x16x16 LH12", 6, true, true, "ALL"},
+        {"x16x16x16 LH12", 6, true, true, "A"},
+        {"x36x14x12x36x14x56 LH12", 6, false, false, "ALL"},
+        {"5.1.5.1.5 LH125", 5, true, true, "ALL"},
+        {"-12 LH16", 6, false, false, "ALL"},
+        {"14.12", 4, false, false, "ALL"},
+        {"x18x18x18x18 LH12", 8, false, true, "ALL"},
+        {"x38x14x1258x36x14x58x16x78 LH12", 8, false, true, "G"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.pn) + (c.keepAbove ? " above " : " below ") + c.group);
+        Base("Base", c.pn, c.bells);
+        dlg->SetTypeIndex(c.keepAbove ? 0 : 1);
+        dlg->chkRightPlaces->setChecked(c.rightPlaces);
+        ChooseGroup(c.group);
+        dlg->butOK->click();
+        std::vector<std::pair<std::string, std::string>> stored;
+        for (const Rec &r : FindLibrary()) stored.emplace_back(r.places, r.group);
+        ASSERT_FALSE(stored.empty());
+
+        TBellFind finder;
+        finder.RightPlaces = c.rightPlaces;
+        std::vector<std::pair<std::string, std::string>> handed;
+        int64_t calls = 0;
+        finder.Search(*Cards[1]->Store, c.keepAbove, c.group, [&] { return ++calls > 0; },
+                      [&](const std::string &n, const std::string &g) {
+                          handed.emplace_back(n, g);
+                          return true;
+                      });
+        EXPECT_EQ(handed, stored);
+        EXPECT_EQ(finder.Checked(), dlg->Checked());
+        EXPECT_EQ(finder.Steps(), dlg->Steps());
+        EXPECT_EQ(finder.FoundCount(), static_cast<int64_t>(stored.size()));
+        EXPECT_EQ(calls, finder.Steps() / 256);
+
+        // Without a way to store them, every method found counts as found.
+        TBellFind bare;
+        bare.RightPlaces = c.rightPlaces;
+        bare.Search(*Cards[1]->Store, c.keepAbove, c.group, nullptr, nullptr);
+        EXPECT_EQ(bare.FoundCount(), finder.FoundCount());
+        EXPECT_EQ(bare.Checked(), finder.Checked());
+    }
+}
+
+// GoOn is asked every 256 steps, and the step it says no ends the search: not one more step,
+// not one more method handed over. A method the caller does not store is not counted.
+TEST_F(Find, TheEngineSearchEndsTheMomentItIsToldTo)
+{
+    Base("Cambridge Surprise Major", "x38x14x1258x36x14x58x16x78 LH12", 8);
+    TBellFind whole;
+    whole.RightPlaces = false;
+    whole.Search(*Cards[1]->Store, true, "ALL", nullptr, nullptr);
+    ASSERT_GT(whole.Steps(), 100000);
+
+    TBellFind finder;
+    finder.RightPlaces = false;
+    std::vector<int64_t> asked;
+    int64_t lastSave = -1, saves = 0;
+    finder.Search(
+        *Cards[1]->Store, true, "ALL",
+        [&] {
+            asked.push_back(finder.Steps());
+            return asked.size() < 40;
+        },
+        [&](const std::string &, const std::string &) {
+            lastSave = finder.Steps();
+            return ++saves % 2 == 0; // every other one is not stored
+        });
+    ASSERT_EQ(asked.size(), 40u);
+    for (size_t i = 0; i < asked.size(); ++i) EXPECT_EQ(asked[i], static_cast<int64_t>(256 * (i + 1)));
+    EXPECT_EQ(finder.Steps(), 40 * 256);
+    EXPECT_GT(saves, 1);
+    EXPECT_LE(lastSave, 40 * 256);
+    EXPECT_EQ(finder.FoundCount(), saves / 2);
+    EXPECT_LT(finder.Checked(), whole.Checked());
 }
 
 namespace {
