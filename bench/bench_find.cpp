@@ -2,7 +2,8 @@
 // the dialog runs it (window messages, painting and the writing of the Method Find library
 // included), on the offscreen platform unless another is set. For each base method: the steps
 // of the search loop, the possibilities checked, the methods found, the wall time and steps a
-// second. Each figure is the best of a few rounds.
+// second; then the wall time and rate of the engine's search alone, with no dialog and nothing
+// stored. Each time is the best of a few rounds.
 //   bench_find [data folder]
 #include <QApplication>
 #include <QCheckBox>
@@ -18,6 +19,7 @@
 
 #include "A_Funcs.h"
 #include "C_BellCard.h"
+#include "C_BellFind.h"
 #include "C_BellOptions.h"
 #include "CardSystem.h"
 #include "CouncilLibrary.h"
@@ -91,6 +93,21 @@ int main(int argc, char **argv)
         std::printf("%s_wall: %.3f s\n", s.label, best);
         std::printf("%s_rate: %.2f Msteps/s\n", s.label, static_cast<double>(dlg.Steps()) / best / 1e6);
         dlg.butCancel->click();
+
+        TBellFind finder;
+        double bestEngine = 1e30;
+        for (int r = 0; r < s.rounds; ++r) {
+            finder.RightPlaces = s.rightPlaces;
+            const auto start = std::chrono::steady_clock::now();
+            finder.Search(store, s.keepAbove, s.group, nullptr, nullptr);
+            bestEngine = std::min(bestEngine, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        if (finder.Steps() != dlg.Steps() || finder.Checked() != dlg.Checked() || finder.FoundCount() != dlg.FoundCount()) {
+            std::fprintf(stderr, "%s: the engine alone counts otherwise than the dialog\n", s.label);
+            status = 1;
+        }
+        std::printf("%s_engine_wall: %.3f s\n", s.label, bestEngine);
+        std::printf("%s_engine_rate: %.2f Msteps/s\n", s.label, static_cast<double>(finder.Steps()) / bestEngine / 1e6);
     }
     for (auto &c : Cards) c.reset();
     DefaultOptions.reset();

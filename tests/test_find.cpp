@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -35,6 +36,7 @@
 #include "A_Funcs.h"
 #include "BuiltStore.h"
 #include "C_BellCard.h"
+#include "C_BellFind.h"
 #include "C_BellOptions.h"
 #include "CommandGuard.h"
 #include "G_Funcs.h"
@@ -814,4 +816,195 @@ TEST_F(Find, ATreblePlaceLeavesTheFreeSideToTheTable)
         // ends for each half lead.
         EXPECT_EQ(dlg->Checked(), right ? 4 + 1 + 4 * 2 : 35);
     }
+}
+
+// The search without the dialog: the engine's class, given the base method and the choices,
+// hands over exactly the methods, in the same order and with the same groups, that the dialog
+// stores, and the same counts.
+TEST_F(Find, TheEngineSearchFindsWhatTheDialogStores)
+{
+    struct Case {
+        const char *pn;
+        int bells;
+        bool keepAbove;
+        bool rightPlaces;
+        const char *group;
+    };
+    const std::vector<Case> cases = {
+        {"x16x16x16 LH12", 6, true, true, "ALL"},
+        {"x16x16x16 LH12", 6, true, true, "A"},
+        {"x36x14x12x36x14x56 LH12", 6, false, false, "ALL"},
+        {"5.1.5.1.5 LH125", 5, true, true, "ALL"},
+        {"-12 LH16", 6, false, false, "ALL"},
+        {"14.12", 4, false, false, "ALL"},
+        {"x18x18x18x18 LH12", 8, false, true, "ALL"},
+        {"x38x14x1258x36x14x58x16x78 LH12", 8, false, true, "G"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.pn) + (c.keepAbove ? " above " : " below ") + c.group);
+        Base("Base", c.pn, c.bells);
+        dlg->SetTypeIndex(c.keepAbove ? 0 : 1);
+        dlg->chkRightPlaces->setChecked(c.rightPlaces);
+        ChooseGroup(c.group);
+        dlg->butOK->click();
+        std::vector<std::pair<std::string, std::string>> stored;
+        for (const Rec &r : FindLibrary()) stored.emplace_back(r.places, r.group);
+        ASSERT_FALSE(stored.empty());
+
+        TBellFind finder;
+        finder.RightPlaces = c.rightPlaces;
+        std::vector<std::pair<std::string, std::string>> handed;
+        int64_t calls = 0;
+        finder.Search(*Cards[1]->Store, c.keepAbove, c.group, [&] { return ++calls > 0; },
+                      [&](const std::string &n, const std::string &g) {
+                          handed.emplace_back(n, g);
+                          return true;
+                      });
+        EXPECT_EQ(handed, stored);
+        EXPECT_EQ(finder.Checked(), dlg->Checked());
+        EXPECT_EQ(finder.Steps(), dlg->Steps());
+        EXPECT_EQ(finder.FoundCount(), static_cast<int64_t>(stored.size()));
+        EXPECT_EQ(calls, finder.Steps() / 256);
+
+        // Without a way to store them, every method found counts as found.
+        TBellFind bare;
+        bare.RightPlaces = c.rightPlaces;
+        bare.Search(*Cards[1]->Store, c.keepAbove, c.group, nullptr, nullptr);
+        EXPECT_EQ(bare.FoundCount(), finder.FoundCount());
+        EXPECT_EQ(bare.Checked(), finder.Checked());
+    }
+}
+
+// GoOn is asked every 256 steps, and the step it says no ends the search: not one more step,
+// not one more method handed over. A method the caller does not store is not counted.
+TEST_F(Find, TheEngineSearchEndsTheMomentItIsToldTo)
+{
+    Base("Cambridge Surprise Major", "x38x14x1258x36x14x58x16x78 LH12", 8);
+    TBellFind whole;
+    whole.RightPlaces = false;
+    whole.Search(*Cards[1]->Store, true, "ALL", nullptr, nullptr);
+    ASSERT_GT(whole.Steps(), 100000);
+
+    TBellFind finder;
+    finder.RightPlaces = false;
+    std::vector<int64_t> asked;
+    int64_t lastSave = -1, saves = 0;
+    finder.Search(
+        *Cards[1]->Store, true, "ALL",
+        [&] {
+            asked.push_back(finder.Steps());
+            return asked.size() < 40;
+        },
+        [&](const std::string &, const std::string &) {
+            lastSave = finder.Steps();
+            return ++saves % 2 == 0; // every other one is not stored
+        });
+    ASSERT_EQ(asked.size(), 40u);
+    for (size_t i = 0; i < asked.size(); ++i) EXPECT_EQ(asked[i], static_cast<int64_t>(256 * (i + 1)));
+    EXPECT_EQ(finder.Steps(), 40 * 256);
+    EXPECT_GT(saves, 1);
+    EXPECT_LE(lastSave, 40 * 256);
+    EXPECT_EQ(finder.FoundCount(), saves / 2);
+    EXPECT_LT(finder.Checked(), whole.Checked());
+}
+
+namespace {
+
+// Counts the clicks of a button.
+struct ClickCount {
+    int Clicks = 0;
+    explicit ClickCount(QPushButton *b) { QObject::connect(b, &QPushButton::clicked, [this] { ++Clicks; }); }
+};
+
+} // namespace
+
+// Enter goes where the focus is, as a user presses it: after a search ends, and after Stop, it
+// presses Find again, never Help; while a search runs it presses Stop. A button the user moves
+// the focus to takes Enter itself, and the dialog opened again starts on Find.
+TEST_F(Find, EnterAfterASearchFindsAgainAndNeverOpensHelp)
+{
+    Base("Plain Bob Minor", "x16x16x16 LH12", 6);
+    dlg->show();
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get(), 10000)) << "the dialog never became the active window";
+    ClickCount finds(dlg->butOK), stops(dlg->butStop), helps(dlg->butHelp);
+    auto enter = [] {
+        QWidget *w = QApplication::focusWidget();
+        ASSERT_NE(w, nullptr) << "no widget has the focus";
+        QTest::keyClick(w, Qt::Key_Return);
+    };
+    EXPECT_EQ(QApplication::focusWidget(), dlg->butOK);
+
+    // A search that runs to its end.
+    enter();
+    EXPECT_EQ(finds.Clicks, 1);
+    EXPECT_EQ(Text(dlg->lblChecked), "55");
+    EXPECT_EQ(QApplication::focusWidget(), dlg->butOK);
+    EXPECT_EQ(dlg->focusWidget(), dlg->butOK);
+    enter();
+    EXPECT_EQ(finds.Clicks, 2);
+    EXPECT_EQ(helps.Clicks, 0);
+
+    // Searches long enough to be stopped with Enter, which then has the focus on Stop; should
+    // Enter miss Stop, Stop is clicked a while later so that the test ends all the same.
+    Base("Wingrave Alliance Major", LongSearchBase, 8);
+    dlg->chkRightPlaces->setChecked(false);
+    std::vector<QWidget *> focusWhileSearching;
+    std::vector<int64_t> stepsAtEnter;
+    size_t searches = 0;
+    QTimer presser;
+    presser.setInterval(0);
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        if (!dlg->Searching()) return;
+        if (stepsAtEnter.size() < searches && dlg->Steps() > 50000) {
+            focusWhileSearching.push_back(QApplication::focusWidget());
+            stepsAtEnter.push_back(dlg->Steps());
+            if (QApplication::focusWidget()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
+        if (dlg->Steps() > 3000000 && dlg->butStop->isEnabled()) dlg->butStop->click();
+    });
+    presser.start();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "Enter on Find" : "Enter after Stop");
+        QWidget *w = QApplication::focusWidget();
+        ASSERT_EQ(w, dlg->butOK);
+        ++searches;
+        QTest::keyClick(w, Qt::Key_Return);
+        EXPECT_EQ(finds.Clicks, 3 + i);
+        ASSERT_EQ(stepsAtEnter.size(), static_cast<size_t>(i + 1));
+        EXPECT_EQ(focusWhileSearching.back(), dlg->butStop);
+        EXPECT_EQ(dlg->Steps(), stepsAtEnter.back()) << "Enter did not stop the search";
+        EXPECT_EQ(stops.Clicks, i + 1);
+        EXPECT_EQ(QApplication::focusWidget(), dlg->butOK);
+        EXPECT_EQ(helps.Clicks, 0);
+    }
+    presser.stop();
+
+    // The user moves the focus to Help during a search: it stays there, and Enter is Help's.
+    QTimer mover;
+    mover.setInterval(0);
+    QObject::connect(&mover, &QTimer::timeout, [&] {
+        if (dlg->Searching()) dlg->butHelp->setFocus(Qt::TabFocusReason);
+    });
+    Base("Cambridge Surprise Major", "x38x14x1258x36x14x58x16x78 LH12", 8);
+    dlg->chkRightPlaces->setChecked(false);
+    mover.start();
+    dlg->butOK->click();
+    mover.stop();
+    ASSERT_EQ(QApplication::focusWidget(), dlg->butHelp);
+    const int findsBefore = finds.Clicks;
+    enter();
+    EXPECT_EQ(helps.Clicks, 1);
+    EXPECT_EQ(finds.Clicks, findsBefore);
+
+    // Closed with the focus on Help and opened again: the focus is on Find.
+    QTest::keyClick(dlg->butHelp, Qt::Key_Escape);
+    ASSERT_FALSE(dlg->isVisible());
+    dlg->show();
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get(), 10000));
+    EXPECT_EQ(QApplication::focusWidget(), dlg->butOK);
+    enter();
+    EXPECT_EQ(finds.Clicks, findsBefore + 1);
+    EXPECT_EQ(helps.Clicks, 1);
 }
