@@ -7,9 +7,6 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 
-#include <algorithm>
-#include <map>
-
 #include <gtest/gtest.h>
 
 #include "RecordingView.h"
@@ -21,6 +18,7 @@
 #include "C_BellStore.h"
 #include "CanvasRecording.h"
 #include "DiagramMethod.h"
+#include "PrintedPanels.h"
 #include "PrinterQt.h"
 #include "TeePrinter.h"
 
@@ -29,25 +27,6 @@ namespace {
 const MethodDef AvonDoubles = {5, "Avon Treble Place Doubles", "5.3.5.1.345.5.1.3.1.345 LH1"};
 const MethodDef PlainBobDoubles = {5, "Plain Bob Doubles", "5.1.5.1.5 LH125"};
 const MethodDef GrandsireCaters = {9, "Grandsire Caters", "3.1.9.1.9.1.9.1.9.1.9.1.9.1.9.1.9.1"};
-
-// A panel's lead-end rule (across the middle of a call panel) is the one level line it draws;
-// the paths of the bells always go from one row to the next.
-bool IsRule(const TCanvasCall &C)
-{
-    return C.Kind == TCanvasCall::ckLineTo && C.Y1 == C.Y2 && C.X1 != C.X2;
-}
-
-// Whether a call stays on the page, a line with half its pen's width around it.
-bool Inside(const TCanvasCall &C, int W, int H)
-{
-    int x1 = std::min(C.X1, C.X2), x2 = std::max(C.X1, C.X2), y1 = std::min(C.Y1, C.Y2), y2 = std::max(C.Y1, C.Y2);
-    if (C.Kind == TCanvasCall::ckLineTo) {
-        const int half = C.Pen.Width / 2;
-        x1 -= half, y1 -= half, x2 += half, y2 += half;
-    }
-    if (C.Kind == TCanvasCall::ckMoveTo) return true; // draws nothing
-    return x1 >= 0 && y1 >= 0 && x2 <= W && y2 <= H;
-}
 
 struct PaperCase {
     MethodDef method;
@@ -72,55 +51,21 @@ protected:
 
     // Prints the card once on P, whose drawing calls C records, and checks the pages: every
     // panel printed, every page with a panel, no more pages than the panels need, nothing
-    // outside the page. The panels of a page are all alike, so a page holds as many as the
-    // fullest one; only in continuous mode do the grid, bob and single (a gap and a caption
-    // each) take more room than a lead, and they are counted on their own from the page that
-    // the last lead is on.
+    // outside the page.
     void CheckPrint(TPrinter &P, const TRecordingCanvas &C, const std::vector<int> &JobPages, int Leads, int Extras)
     {
         const size_t first = C.Calls.size();
         const size_t jobs = JobPages.size();
         Card.Draw->Print();
         ASSERT_EQ(JobPages.size(), jobs + 1);
-        const int pages = JobPages.back();
         const int W = P.PageWidth(), H = P.PageHeight();
-        std::map<int, int> leadsOn, extrasOn;
-        int panels = 0, outside = 0, lastLeadPage = 0;
-        for (size_t i = first; i < C.Calls.size(); ++i) {
-            const TCanvasCall &c = C.Calls[i];
-            if (IsRule(c)) {
-                if (++panels <= Leads) {
-                    ++leadsOn[c.Page];
-                    lastLeadPage = c.Page;
-                } else {
-                    ++extrasOn[c.Page];
-                }
-            }
-            if (!Inside(c, W, H) && outside++ < 3)
-                ADD_FAILURE() << "page " << c.Page << ": call " << c.Kind << " \"" << c.Text << "\" at " << c.X1 << ","
-                              << c.Y1 << " to " << c.X2 << "," << c.Y2 << " pen " << c.Pen.Width << " outside " << W
-                              << " x " << H;
-        }
-        EXPECT_EQ(outside, 0);
-        EXPECT_EQ(panels, Leads + Extras);
-        int mostLeads = 0, mostExtras = 0, mostPanels = 0;
-        for (int page = 1; page <= pages; ++page) {
-            EXPECT_GT(leadsOn[page] + extrasOn[page], 0) << "page " << page << " of " << pages << " has no panel";
-            mostLeads = std::max(mostLeads, leadsOn[page]);
-            mostExtras = std::max(mostExtras, extrasOn[page]);
-            mostPanels = std::max(mostPanels, leadsOn[page] + extrasOn[page]);
-        }
-        ASSERT_GT(mostPanels, 0);
-        auto need = [](int n, int most) { return n == 0 ? 0 : (n + most - 1) / most; };
-        if (!Opt().Continuous || Extras == 0) {
-            EXPECT_LE(pages, need(Leads + Extras, mostPanels)) << Leads + Extras << " panels, at most " << mostPanels << " a page";
-        } else {
-            ASSERT_GT(mostLeads, 0);
-            EXPECT_LE(lastLeadPage, need(Leads, mostLeads)) << Leads << " leads, at most " << mostLeads << " a page";
-            if (mostExtras > 0) {
-                EXPECT_LE(pages - lastLeadPage, need(Extras, mostExtras));
-            }
-        }
+        const TPrintedPanels got = ReadPrintedPanels(C.Calls, first, JobPages.back(), Leads, W, H);
+        for (const auto &c : got.Outside)
+            ADD_FAILURE() << "page " << c.Page << ": call " << c.Kind << " \"" << c.Text << "\" at " << c.X1 << "," << c.Y1
+                          << " to " << c.X2 << "," << c.Y2 << " pen " << c.Pen.Width << " outside " << W << " x " << H;
+        EXPECT_EQ(got.OutsideCount, 0);
+        EXPECT_EQ(got.Panels, Leads + Extras);
+        EXPECT_EQ(PageWaste(got, Opt().Continuous), "");
     }
 
     void RunTable(TPrinter &P, const TRecordingCanvas &C, const std::vector<int> &JobPages)
