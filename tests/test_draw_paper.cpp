@@ -7,6 +7,10 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "RecordingView.h"
@@ -27,6 +31,37 @@ namespace {
 const MethodDef AvonDoubles = {5, "Avon Treble Place Doubles", "5.3.5.1.345.5.1.3.1.345 LH1"};
 const MethodDef PlainBobDoubles = {5, "Plain Bob Doubles", "5.1.5.1.5 LH125"};
 const MethodDef GrandsireCaters = {9, "Grandsire Caters", "3.1.9.1.9.1.9.1.9.1.9.1.9.1.9.1.9.1"};
+const MethodDef PlainBobSextuples = {13, "Plain Bob Sextuples", "A.1.A.1.A.1.A.1.A.1.A.1.A LH12A"};
+const MethodDef CambridgeSixteen = {16, "Cambridge Surprise Sixteen",
+                                    "-3D-14-125D-36-147D-58-169D-70-18ED-9T-10AD-EB-1T-AD-1B-CD LH12"};
+
+// A lead of a hundred changes, the longest there is: hunting with lie, and a lead end of 12.
+const std::string HundredMajor = [] {
+    std::string n;
+    for (int i = 0; i < 49; ++i) n += "-18";
+    return n + "-12";
+}();
+const std::string HundredSixteen = [] {
+    std::string n;
+    for (int i = 0; i < 49; ++i) n += "-1D";
+    return n + "-12";
+}();
+const MethodDef HundredLeadMajor = {8, "Hundred Major", HundredMajor.c_str()};
+const MethodDef HundredLeadSixteen = {16, "Hundred Sixteen", HundredSixteen.c_str()};
+
+// The smallest and largest sizes of the bells' symbols among the calls from First on.
+std::pair<int, int> SymbolSizes(const TRecordingCanvas &C, size_t First)
+{
+    int least = 1000, most = 0;
+    for (size_t i = First; i < C.Calls.size(); ++i) {
+        const TCanvasCall &c = C.Calls[i];
+        if (c.Kind != TCanvasCall::ckTextOut || c.Text.size() != 1 || std::string(BellChars).find(c.Text[0]) == std::string::npos)
+            continue;
+        least = std::min(least, c.Font.Size);
+        most = std::max(most, c.Font.Size);
+    }
+    return {least, most};
+}
 
 struct PaperCase {
     MethodDef method;
@@ -131,6 +166,93 @@ TEST_F(DrawPaperTest, LandscapePrintsOnA4TakeThePagesTheyNeed)
         Card.Draw->Print();
         ASSERT_FALSE(tee.JobPages.empty());
         EXPECT_EQ(tee.JobPages.back(), p.pages);
+    }
+}
+
+// Continuous prints on 13 bells and more below 8 points, whose rows are eight tenths of the
+// font's height: the first row of each column stood partly above the page (its symbols from
+// y = -2 on an A4 PDF).
+TEST_F(DrawPaperTest, ContinuousPrintsOfManyBellsAtTheSmallestSizesStayOnAnA4Page)
+{
+    QTemporaryDir dir;
+    TQtPrinter pdf;
+    PrintToA4Pdf(pdf, dir.filePath("diagram.pdf"));
+    TTeePrinter tee(pdf);
+    SetPrinter(&tee);
+    for (const MethodDef &m : {PlainBobSextuples, CambridgeSixteen}) {
+        Method(m);
+        Opt().Continuous = true;
+        Opt().ShowGrid = true;
+        Opt().ShowBob = true;
+        Opt().ShowSingle = true;
+        const int leads = Store().RowCount / Store().LeadLength;
+        int least = 1000;
+        for (const int size : {0, 1, 2, 3})
+            for (const auto orient : {TPrinterOrientation::poPortrait, TPrinterOrientation::poLandscape})
+                for (const int poster : {0, 2}) {
+                    SCOPED_TRACE(std::string(m.name) + (orient == TPrinterOrientation::poPortrait ? ", portrait" : ", landscape") +
+                                 ", size " + std::to_string(size) + ", poster " + std::to_string(poster));
+                    Opt().Size = size;
+                    Opt().PrintPoster = poster;
+                    tee.SetOrientation(orient);
+                    const size_t first = tee.Recorder.Calls.size();
+                    CheckPrint(tee, tee.Recorder, tee.JobPages, leads, 3);
+                    least = std::min(least, SymbolSizes(tee.Recorder, first).first);
+                }
+        // The smallest sizes were printed.
+        EXPECT_EQ(least, 6) << m.name;
+    }
+}
+
+// A lead of a hundred changes is too tall for a landscape A4 page at 6 points, and ran off it
+// (641 calls below the page on 8 bells): on paper it is printed smaller, down to 3 points, and
+// stays on the page. Where a page holds it at 6 points (a continuous column of 16 bells, whose
+// rows are eight tenths of the font; any of them in portrait) it keeps 6; the screen never goes
+// below 6.
+TEST_F(DrawPaperTest, AHundredChangeLeadStaysOnTheA4Page)
+{
+    QTemporaryDir dir;
+    TQtPrinter pdf;
+    PrintToA4Pdf(pdf, dir.filePath("diagram.pdf"));
+    TTeePrinter tee(pdf);
+    SetPrinter(&tee);
+    const struct {
+        const MethodDef &method;
+        bool continuous;
+        bool smaller; // in landscape, below 6 points
+    } prints[] = {
+        {HundredLeadMajor, false, true},
+        {HundredLeadMajor, true, true},
+        {HundredLeadSixteen, false, true},
+        {HundredLeadSixteen, true, false},
+    };
+    for (const auto &p : prints) {
+        SCOPED_TRACE(std::string(p.method.name) + (p.continuous ? ", continuous" : ""));
+        Method(p.method);
+        ASSERT_EQ(Store().LeadLength, 100);
+        Opt().Continuous = p.continuous;
+        const int leads = Store().RowCount / Store().LeadLength;
+        const int extras = Opt().ShowGrid + Opt().ShowBob + Opt().ShowSingle;
+
+        tee.SetOrientation(TPrinterOrientation::poLandscape);
+        size_t first = tee.Recorder.Calls.size();
+        CheckPrint(tee, tee.Recorder, tee.JobPages, leads, extras);
+        const auto landscape = SymbolSizes(tee.Recorder, first);
+        if (p.smaller) {
+            EXPECT_LT(landscape.second, 6);
+            EXPECT_GE(landscape.first, 3);
+        } else {
+            EXPECT_EQ(landscape, std::make_pair(6, 6));
+        }
+
+        tee.SetOrientation(TPrinterOrientation::poPortrait);
+        first = tee.Recorder.Calls.size();
+        CheckPrint(tee, tee.Recorder, tee.JobPages, leads, extras);
+        EXPECT_EQ(SymbolSizes(tee.Recorder, first), std::make_pair(6, 6));
+
+        first = Picture.Recorder.Calls.size();
+        Card.Draw->Show();
+        EXPECT_GE(SymbolSizes(Picture.Recorder, first).first, 6);
     }
 }
 
