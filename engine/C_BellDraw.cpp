@@ -208,8 +208,8 @@ bool TBellDraw::DrawDiagram(const std::string &Mode)
         // The leads are printed two points smaller than the size found, but not below 6 points;
         // a size below 6 points (only found on paper, for a lead too tall for the page) as it is.
         auto PrintSize = [](int Size) { return std::min(Size, std::max(6, Size - 2)); };
-        // On paper, the top of a continuous diagram's first row: half a row below the title's
-        // top, or lower when the symbols would otherwise reach above the page.
+        // The centre of a continuous diagram's first row: half a row below where the title left
+        // the pen; on paper lower still when its symbols would otherwise reach above the page.
         auto ContinuousTop = [&](int Size, int RowH) {
             const int top = Rec.TopY + RowH / 2;
             return Rec.IsDraw ? top : std::max(top, Above(Size));
