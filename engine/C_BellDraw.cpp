@@ -186,9 +186,10 @@ bool TBellDraw::DrawDiagram(const std::string &Mode)
         Canvas.Font.Style = 0;
         auto Tenths = [&Rec](int Size) { return Size < 8 && Rec.Bells > 12 ? 8 : 9; };
         const int Gap10 = Rec.Gap;
-        // How far below its centre the symbols of a row reach at a size, in either face a
-        // panel may be drawn in (a page break goes back to Arial).
-        auto Below = [&Canvas](int Size) {
+        // The height of the symbols at a size, the taller of the two faces a panel may be drawn
+        // in (a page break goes back to Arial); a row's symbols reach half of it above their
+        // centre and the rest below.
+        auto SymbolHeight = [&Canvas](int Size) {
             const TFont was = Canvas.Font;
             Canvas.Font.Size = Size;
             int th = 0;
@@ -197,9 +198,22 @@ bool TBellDraw::DrawDiagram(const std::string &Mode)
                 th = std::max(th, Canvas.TextHeight("8"));
             }
             Canvas.Font = was;
+            return th;
+        };
+        auto Above = [&](int Size) { return SymbolHeight(Size) / 2; };
+        auto Below = [&](int Size) {
+            const int th = SymbolHeight(Size);
             return th - th / 2;
         };
-        auto PrintSize = [](int Size) { return Size - 2 < 6 ? 6 : Size - 2; };
+        // The leads are printed two points smaller than the size found, but not below 6 points;
+        // a size below 6 points (only found on paper, for a lead too tall for the page) as it is.
+        auto PrintSize = [](int Size) { return std::min(Size, std::max(6, Size - 2)); };
+        // The centre of a continuous diagram's first row: half a row below where the title left
+        // the pen; on paper lower still when its symbols would otherwise reach above the page.
+        auto ContinuousTop = [&](int Size, int RowH) {
+            const int top = Rec.TopY + RowH / 2;
+            return Rec.IsDraw ? top : std::max(top, Above(Size));
+        };
         // On paper a page must hold a whole lead where the panels really stand: the first band
         // a gap below the title; in continuous mode the top of a column, or the top of the
         // column that the grid, bob and single start (their captions above them), with the
@@ -212,8 +226,9 @@ bool TBellDraw::DrawDiagram(const std::string &Mode)
             const int gap = Size > 10 ? th * 5 / 2 : Gap10;
             if (!Opt.Continuous) return Rec.TopY + gap - rowH + (Rec.LeadLen + 1) * rowH <= P->PageHeight();
             // The extra panels are drawn in the size of the plain leads, or in Size when none is.
-            const int below = Below(Plains ? PrintSize(Size) : Size);
-            int top = Rec.TopY + rowH / 2;
+            const int size = Plains ? PrintSize(Size) : Size;
+            const int below = Below(size);
+            int top = ContinuousTop(size, rowH);
             if (Extras) top = std::max(top, top - rowH + gap);
             return top + Rec.LeadLen * rowH + below <= P->PageHeight();
         };
@@ -225,6 +240,11 @@ bool TBellDraw::DrawDiagram(const std::string &Mode)
             if (TW() * 3 / 2 < Rec.ColW && height < MaxH && FitsPage(F, th)) break;
         }
         Canvas.Font.Size = F;
+        // A lead too tall for the page at 6 points is printed smaller, down to 3 points, rather
+        // than run off the page: the page is drawn in lines and stays legible when enlarged.
+        // The screen keeps 6 points at least.
+        if (!Rec.IsDraw)
+            while (F > 3 && !FitsPage(F, TH())) Canvas.Font.Size = --F;
         if (F > 10) Rec.Gap = TH() * 5 / 2;
 
         Rec.RowH = TH() * Tenths(F) / 10;
@@ -234,8 +254,9 @@ bool TBellDraw::DrawDiagram(const std::string &Mode)
         if (F > 9) Canvas.Font.Name = "Times New Roman";
         Rec.LineW = (TW() - 6) / 3 + 2;
 
+        const int LeadSize = Rec.IsDraw ? F : PrintSize(F);
         Rec.CurX = Rec.LeftX;
-        Rec.TopY += Opt.Continuous ? Rec.RowH / 2 : Rec.Gap - Rec.RowH;
+        Rec.TopY = Opt.Continuous ? ContinuousTop(Plains ? LeadSize : F, Rec.RowH) : Rec.TopY + Rec.Gap - Rec.RowH;
         Rec.CurY = Rec.TopY;
 
         // The plain leads.
@@ -262,7 +283,6 @@ bool TBellDraw::DrawDiagram(const std::string &Mode)
             if (Opt.BlueBell2 >= 0 && Opt.BlueBell2 <= MaxBells) Rec.Colours[static_cast<size_t>(Opt.BlueBell2)] = clGreen;
         }
 
-        const int LeadSize = Rec.IsDraw ? F : PrintSize(F);
         if (!Rec.IsDraw && Rec.Continuous) Rec.RowBelow = Below(LeadSize);
         for (int k = Opt.LeadToShow > 0 ? Opt.LeadToShow : 1; k <= L; ++k) {
             ShowStatus(" Drawing Lead " + std::to_string(k) + "...");
@@ -465,7 +485,8 @@ void TBellDraw::DrawLead(TCanvas &Canvas, TDrawRec &Rec)
         // The frame: a rule between each pair of places, and every fourth place shaded so the
         // eye can count across.
         Canvas.Pen.Width = Rec.IsDraw ? 1 : 2;
-        Canvas.Brush.Color = Canvas.Font.Size == 6 ? clGray : clSilver;
+        // Darker in the smallest print, where silver would hardly show.
+        Canvas.Brush.Color = Canvas.Font.Size <= 6 ? clGray : clSilver;
         const int y1 = Rec.CurY + HH;
         const int y2 = Rec.CurY + Rec.LeadLen * Rec.RowH + HH;
         for (int i = 0; i <= Rec.Bells; ++i) {

@@ -8,7 +8,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <map>
+#include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include "C_BellStore.h"
 #include "CanvasRecording.h"
 #include "DiagramMethod.h"
+#include "PrintedPanels.h"
 #include "PrinterQt.h"
 #include "TeePrinter.h"
 
@@ -29,24 +31,36 @@ namespace {
 const MethodDef AvonDoubles = {5, "Avon Treble Place Doubles", "5.3.5.1.345.5.1.3.1.345 LH1"};
 const MethodDef PlainBobDoubles = {5, "Plain Bob Doubles", "5.1.5.1.5 LH125"};
 const MethodDef GrandsireCaters = {9, "Grandsire Caters", "3.1.9.1.9.1.9.1.9.1.9.1.9.1.9.1.9.1"};
+const MethodDef PlainBobSextuples = {13, "Plain Bob Sextuples", "A.1.A.1.A.1.A.1.A.1.A.1.A LH12A"};
+const MethodDef CambridgeSixteen = {16, "Cambridge Surprise Sixteen",
+                                    "-3D-14-125D-36-147D-58-169D-70-18ED-9T-10AD-EB-1T-AD-1B-CD LH12"};
 
-// A panel's lead-end rule (across the middle of a call panel) is the one level line it draws;
-// the paths of the bells always go from one row to the next.
-bool IsRule(const TCanvasCall &C)
-{
-    return C.Kind == TCanvasCall::ckLineTo && C.Y1 == C.Y2 && C.X1 != C.X2;
-}
+// A lead of a hundred changes, the longest there is: hunting with lie, and a lead end of 12.
+const std::string HundredMajor = [] {
+    std::string n;
+    for (int i = 0; i < 49; ++i) n += "-18";
+    return n + "-12";
+}();
+const std::string HundredSixteen = [] {
+    std::string n;
+    for (int i = 0; i < 49; ++i) n += "-1D";
+    return n + "-12";
+}();
+const MethodDef HundredLeadMajor = {8, "Hundred Major", HundredMajor.c_str()};
+const MethodDef HundredLeadSixteen = {16, "Hundred Sixteen", HundredSixteen.c_str()};
 
-// Whether a call stays on the page, a line with half its pen's width around it.
-bool Inside(const TCanvasCall &C, int W, int H)
+// The smallest and largest sizes of the bells' symbols among the calls from First on.
+std::pair<int, int> SymbolSizes(const TRecordingCanvas &C, size_t First)
 {
-    int x1 = std::min(C.X1, C.X2), x2 = std::max(C.X1, C.X2), y1 = std::min(C.Y1, C.Y2), y2 = std::max(C.Y1, C.Y2);
-    if (C.Kind == TCanvasCall::ckLineTo) {
-        const int half = C.Pen.Width / 2;
-        x1 -= half, y1 -= half, x2 += half, y2 += half;
+    int least = 1000, most = 0;
+    for (size_t i = First; i < C.Calls.size(); ++i) {
+        const TCanvasCall &c = C.Calls[i];
+        if (c.Kind != TCanvasCall::ckTextOut || c.Text.size() != 1 || std::string(BellChars).find(c.Text[0]) == std::string::npos)
+            continue;
+        least = std::min(least, c.Font.Size);
+        most = std::max(most, c.Font.Size);
     }
-    if (C.Kind == TCanvasCall::ckMoveTo) return true; // draws nothing
-    return x1 >= 0 && y1 >= 0 && x2 <= W && y2 <= H;
+    return {least, most};
 }
 
 struct PaperCase {
@@ -72,55 +86,21 @@ protected:
 
     // Prints the card once on P, whose drawing calls C records, and checks the pages: every
     // panel printed, every page with a panel, no more pages than the panels need, nothing
-    // outside the page. The panels of a page are all alike, so a page holds as many as the
-    // fullest one; only in continuous mode do the grid, bob and single (a gap and a caption
-    // each) take more room than a lead, and they are counted on their own from the page that
-    // the last lead is on.
+    // outside the page.
     void CheckPrint(TPrinter &P, const TRecordingCanvas &C, const std::vector<int> &JobPages, int Leads, int Extras)
     {
         const size_t first = C.Calls.size();
         const size_t jobs = JobPages.size();
         Card.Draw->Print();
         ASSERT_EQ(JobPages.size(), jobs + 1);
-        const int pages = JobPages.back();
         const int W = P.PageWidth(), H = P.PageHeight();
-        std::map<int, int> leadsOn, extrasOn;
-        int panels = 0, outside = 0, lastLeadPage = 0;
-        for (size_t i = first; i < C.Calls.size(); ++i) {
-            const TCanvasCall &c = C.Calls[i];
-            if (IsRule(c)) {
-                if (++panels <= Leads) {
-                    ++leadsOn[c.Page];
-                    lastLeadPage = c.Page;
-                } else {
-                    ++extrasOn[c.Page];
-                }
-            }
-            if (!Inside(c, W, H) && outside++ < 3)
-                ADD_FAILURE() << "page " << c.Page << ": call " << c.Kind << " \"" << c.Text << "\" at " << c.X1 << ","
-                              << c.Y1 << " to " << c.X2 << "," << c.Y2 << " pen " << c.Pen.Width << " outside " << W
-                              << " x " << H;
-        }
-        EXPECT_EQ(outside, 0);
-        EXPECT_EQ(panels, Leads + Extras);
-        int mostLeads = 0, mostExtras = 0, mostPanels = 0;
-        for (int page = 1; page <= pages; ++page) {
-            EXPECT_GT(leadsOn[page] + extrasOn[page], 0) << "page " << page << " of " << pages << " has no panel";
-            mostLeads = std::max(mostLeads, leadsOn[page]);
-            mostExtras = std::max(mostExtras, extrasOn[page]);
-            mostPanels = std::max(mostPanels, leadsOn[page] + extrasOn[page]);
-        }
-        ASSERT_GT(mostPanels, 0);
-        auto need = [](int n, int most) { return n == 0 ? 0 : (n + most - 1) / most; };
-        if (!Opt().Continuous || Extras == 0) {
-            EXPECT_LE(pages, need(Leads + Extras, mostPanels)) << Leads + Extras << " panels, at most " << mostPanels << " a page";
-        } else {
-            ASSERT_GT(mostLeads, 0);
-            EXPECT_LE(lastLeadPage, need(Leads, mostLeads)) << Leads << " leads, at most " << mostLeads << " a page";
-            if (mostExtras > 0) {
-                EXPECT_LE(pages - lastLeadPage, need(Extras, mostExtras));
-            }
-        }
+        const TPrintedPanels got = ReadPrintedPanels(C.Calls, first, JobPages.back(), Leads, W, H);
+        for (const auto &c : got.Outside)
+            ADD_FAILURE() << "page " << c.Page << ": call " << c.Kind << " \"" << c.Text << "\" at " << c.X1 << "," << c.Y1
+                          << " to " << c.X2 << "," << c.Y2 << " pen " << c.Pen.Width << " outside " << W << " x " << H;
+        EXPECT_EQ(got.OutsideCount, 0);
+        EXPECT_EQ(got.Panels, Leads + Extras);
+        EXPECT_EQ(PageWaste(got, Opt().Continuous), "");
     }
 
     void RunTable(TPrinter &P, const TRecordingCanvas &C, const std::vector<int> &JobPages)
@@ -186,6 +166,93 @@ TEST_F(DrawPaperTest, LandscapePrintsOnA4TakeThePagesTheyNeed)
         Card.Draw->Print();
         ASSERT_FALSE(tee.JobPages.empty());
         EXPECT_EQ(tee.JobPages.back(), p.pages);
+    }
+}
+
+// Continuous prints on 13 bells and more below 8 points, whose rows are eight tenths of the
+// font's height: the first row of each column stood partly above the page (its symbols from
+// y = -2 on an A4 PDF).
+TEST_F(DrawPaperTest, ContinuousPrintsOfManyBellsAtTheSmallestSizesStayOnAnA4Page)
+{
+    QTemporaryDir dir;
+    TQtPrinter pdf;
+    PrintToA4Pdf(pdf, dir.filePath("diagram.pdf"));
+    TTeePrinter tee(pdf);
+    SetPrinter(&tee);
+    for (const MethodDef &m : {PlainBobSextuples, CambridgeSixteen}) {
+        Method(m);
+        Opt().Continuous = true;
+        Opt().ShowGrid = true;
+        Opt().ShowBob = true;
+        Opt().ShowSingle = true;
+        const int leads = Store().RowCount / Store().LeadLength;
+        int least = 1000;
+        for (const int size : {0, 1, 2, 3})
+            for (const auto orient : {TPrinterOrientation::poPortrait, TPrinterOrientation::poLandscape})
+                for (const int poster : {0, 2}) {
+                    SCOPED_TRACE(std::string(m.name) + (orient == TPrinterOrientation::poPortrait ? ", portrait" : ", landscape") +
+                                 ", size " + std::to_string(size) + ", poster " + std::to_string(poster));
+                    Opt().Size = size;
+                    Opt().PrintPoster = poster;
+                    tee.SetOrientation(orient);
+                    const size_t first = tee.Recorder.Calls.size();
+                    CheckPrint(tee, tee.Recorder, tee.JobPages, leads, 3);
+                    least = std::min(least, SymbolSizes(tee.Recorder, first).first);
+                }
+        // The smallest sizes were printed.
+        EXPECT_EQ(least, 6) << m.name;
+    }
+}
+
+// A lead of a hundred changes is too tall for a landscape A4 page at 6 points, and ran off it
+// (641 calls below the page on 8 bells): on paper it is printed smaller, down to 3 points, and
+// stays on the page. Where a page holds it at 6 points (a continuous column of 16 bells, whose
+// rows are eight tenths of the font; any of them in portrait) it keeps 6; the screen never goes
+// below 6.
+TEST_F(DrawPaperTest, AHundredChangeLeadStaysOnTheA4Page)
+{
+    QTemporaryDir dir;
+    TQtPrinter pdf;
+    PrintToA4Pdf(pdf, dir.filePath("diagram.pdf"));
+    TTeePrinter tee(pdf);
+    SetPrinter(&tee);
+    const struct {
+        const MethodDef &method;
+        bool continuous;
+        bool smaller; // in landscape, below 6 points
+    } prints[] = {
+        {HundredLeadMajor, false, true},
+        {HundredLeadMajor, true, true},
+        {HundredLeadSixteen, false, true},
+        {HundredLeadSixteen, true, false},
+    };
+    for (const auto &p : prints) {
+        SCOPED_TRACE(std::string(p.method.name) + (p.continuous ? ", continuous" : ""));
+        Method(p.method);
+        ASSERT_EQ(Store().LeadLength, 100);
+        Opt().Continuous = p.continuous;
+        const int leads = Store().RowCount / Store().LeadLength;
+        const int extras = Opt().ShowGrid + Opt().ShowBob + Opt().ShowSingle;
+
+        tee.SetOrientation(TPrinterOrientation::poLandscape);
+        size_t first = tee.Recorder.Calls.size();
+        CheckPrint(tee, tee.Recorder, tee.JobPages, leads, extras);
+        const auto landscape = SymbolSizes(tee.Recorder, first);
+        if (p.smaller) {
+            EXPECT_LT(landscape.second, 6);
+            EXPECT_GE(landscape.first, 3);
+        } else {
+            EXPECT_EQ(landscape, std::make_pair(6, 6));
+        }
+
+        tee.SetOrientation(TPrinterOrientation::poPortrait);
+        first = tee.Recorder.Calls.size();
+        CheckPrint(tee, tee.Recorder, tee.JobPages, leads, extras);
+        EXPECT_EQ(SymbolSizes(tee.Recorder, first), std::make_pair(6, 6));
+
+        first = Picture.Recorder.Calls.size();
+        Card.Draw->Show();
+        EXPECT_GE(SymbolSizes(Picture.Recorder, first).first, 6);
     }
 }
 
