@@ -3,9 +3,10 @@
 //
 // A work file is hidden beside its table and carries the number of the process that writes
 // it (".Methods.dbf.1234.new"), so that one left by a crash or a halt can be told from one in
-// use: it is dead once that process no longer runs.
+// use: it is dead once that process no longer runs and nobody holds its lock.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,13 @@
 // The work file of the given kind ("new", "tmp") beside Path, named by this process.
 std::string DbfWorkFileName(const std::string &path, const std::string &kind);
 
-// Removes from Folder every work file whose writing process no longer runs, and each of the
-// work tables named in WorkTables (file names, found in any letter case) that no process
+// Removes from Folder every dead work file: one whose writing process no longer runs on this
+// machine and that nobody holds locked (a work file is held while it is written), and each of
+// the work tables named in WorkTables (file names, found in any letter case) that no process
 // holds open. Returns the names of the files removed.
 std::vector<std::string> RemoveDeadWorkFiles(const std::string &folder, const std::vector<std::string> &workTables = {});
+// The same for the work files of one table (its zaps, packs and rebuilds).
+void RemoveDeadWorkFilesOf(const std::string &table);
 
 // A table rebuilt beside itself and put in its place whole: after a crash, a full disk or any
 // other failure before PutInPlace the table is as it was, byte for byte; after it, the new
@@ -35,9 +39,14 @@ public:
     // The new table, open, with the table's tags.
     TDbfTable Work;
 
-    // Makes the work file and the folder durable, closes the table, renames the work file
-    // over it and opens the table again on the new file. A failure here is a table error.
+    // Makes the work file durable and renames it over the table while both are held, makes
+    // the folder durable, and leaves the table open on the new file (the work table closed).
+    // A failure here is a table error.
     void PutInPlace();
+
+    // Called at each step of PutInPlace with its name ("before the rename", "after the
+    // rename", "in place"), for tests that look at the table from outside at that moment.
+    static void SetStepHook(std::function<void(const char *Step)> Hook);
 
     // This process's work file beside a table file.
     static std::string WorkFileFor(const std::string &LibraryFile);

@@ -86,6 +86,25 @@ std::string Hex(unsigned v)
     return buf;
 }
 
+// The code page a header's language driver byte declares, for a message; 0 declares none.
+std::string CodePageOf(unsigned char driver)
+{
+    struct Page {
+        unsigned char Driver;
+        const char *Name;
+    };
+    static const Page pages[] = {
+        {0x01, "437"},  {0x02, "850"},  {0x03, "1252"}, {0x04, "10000 (Macintosh)"}, {0x57, "1252"},
+        {0x64, "852"},  {0x65, "866"},  {0x66, "865"},  {0x67, "861"},  {0x6A, "737"},  {0x6B, "857"},
+        {0x78, "950"},  {0x79, "949"},  {0x7A, "936"},  {0x7B, "932"},  {0x7C, "874"},  {0x7D, "1255"},
+        {0x7E, "1256"}, {0x96, "10007 (Macintosh Russian)"}, {0x97, "10029 (Macintosh Eastern European)"},
+        {0x98, "10006 (Macintosh Greek)"}, {0xC8, "1250"}, {0xC9, "1251"}, {0xCA, "1254"}, {0xCB, "1253"},
+    };
+    for (const auto &p : pages)
+        if (p.Driver == driver) return std::string("code page ") + p.Name + " (language driver " + Hex(driver) + ")";
+    return "an unknown code page (language driver " + Hex(driver) + ")";
+}
+
 // The names of a folder's files that match Name in any letter case.
 std::vector<std::string> MatchesAnyCase(const std::string &folder, const std::string &name)
 {
@@ -127,30 +146,6 @@ bool WriteFully(int fd, const char *p, size_t size, uint64_t offset)
 // The work file of a zap, pack, repair or creation, hidden beside the table and named by the
 // process that writes it, so that one left by a crash can be told from one in use.
 std::string WorkFileName(const std::string &path) { return DbfWorkFileName(path, "tmp"); }
-
-// The work files of this table (its own, and those of a rebuild of it) whose writer no longer
-// runs.
-void RemoveDeadWorkFilesOf(const std::string &path)
-{
-    const std::string folder = FolderOf(path);
-    const std::string prefix = UpperCase("." + NameOf(path) + ".");
-    DIR *dir = ::opendir(folder.c_str());
-    if (!dir) return;
-    std::vector<std::string> dead;
-    while (const dirent *e = ::readdir(dir)) {
-        const std::string n = e->d_name;
-        const std::string up = UpperCase(n);
-        if (up.size() <= prefix.size() + 4 || up.compare(0, prefix.size(), prefix) != 0) continue;
-        const std::string kind = up.substr(up.size() - 4);
-        if (kind != ".TMP" && kind != ".NEW") continue;
-        const std::string pid = n.substr(prefix.size(), n.size() - prefix.size() - 4);
-        if (pid.empty() || pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        const long p = std::strtol(pid.c_str(), nullptr, 10);
-        if (p > 0 && ::kill(static_cast<pid_t>(p), 0) != 0 && errno == ESRCH) dead.push_back(folder + "/" + n);
-    }
-    ::closedir(dir);
-    for (const auto &f : dead) ::unlink(f.c_str());
-}
 
 // Takes the exclusive lock and makes sure it is on the file that the path names now (a zap
 // or pack elsewhere may have renamed a new file over the one we opened).
@@ -229,6 +224,7 @@ const char *DbfErrorText(TDbfErrorCode code)
     case TDbfErrorCode::BadFieldList: return "Invalid field list";
     case TDbfErrorCode::Layout: return "Table has another field layout";
     case TDbfErrorCode::TooLong: return "Text too long for its field";
+    case TDbfErrorCode::CodePage: return "Table has another code page";
     }
     return "Table error";
 }
@@ -412,7 +408,9 @@ void TDbfTable::CreateMissing(const std::string &path)
     const std::string work = WorkFileName(path);
     const int fd = ::open(work.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) Fail(TDbfErrorCode::Create, op, std::strerror(errno));
-    const bool written = WriteFully(fd, content.data(), content.size(), 0) && ::fsync(fd) == 0;
+    // Held while it is written, as every work file is: see RemoveDeadWorkFiles.
+    const bool written = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && WriteFully(fd, content.data(), content.size(), 0) &&
+                         ::fsync(fd) == 0;
     const int saved = errno;
     ::close(fd);
     if (!written) {
@@ -482,6 +480,32 @@ void TDbfTable::OpenFile()
     }
 }
 
+void TDbfTable::SyncFile(const char *op)
+{
+    RequireOpen(op);
+    if (::fsync(FFd) != 0) Fail(TDbfErrorCode::Write, op, std::strerror(errno));
+}
+
+void TDbfTable::TakeOverFile(TDbfTable &Work, const std::string &Path)
+{
+    const int fd = Work.FFd;
+    Work.FFd = -1;
+    Work.CloseFile();
+    CloseFile();
+    FFd = fd;
+    FPath = Path;
+    try {
+        RequireOpen("Open");
+        LoadAndCheck();
+        BuildIndexes();
+        FBuffer.assign(static_cast<size_t>(FRecLen), ' ');
+        First();
+    } catch (...) {
+        CloseFile();
+        throw;
+    }
+}
+
 std::string TDbfTable::LoadAndCheck()
 {
     const char *op = "Open";
@@ -494,6 +518,11 @@ std::string TDbfTable::LoadAndCheck()
     if (::pread(FFd, fixed, 32, 0) != 32) Fail(TDbfErrorCode::Read, op, "the header cannot be read");
     if (static_cast<unsigned char>(fixed[0]) != DbaseIV)
         Fail(TDbfErrorCode::Damaged, op, "not a dBase IV table (version byte " + Hex(static_cast<unsigned char>(fixed[0])) + ")");
+    // Text is read and written in code page 850 only: a table in another would come back
+    // garbled, and our appends would mix two code pages in one file.
+    const auto language = static_cast<unsigned char>(fixed[HdrLanguage]);
+    if (language != 0 && language != LanguageCodePage850)
+        Fail(TDbfErrorCode::CodePage, op, "the table declares " + CodePageOf(language) + "; this program reads code page 850 only");
     const uint16_t headerLen = Get16(fixed + HdrLength);
     const uint16_t recLen = Get16(fixed + HdrRecLen);
     const uint32_t count = Get32(fixed + HdrCount);
@@ -557,6 +586,16 @@ std::string TDbfTable::LoadAndCheck()
         if (n <= 0) Fail(TDbfErrorCode::Read, op, n < 0 ? std::strerror(errno) : "the file ended early");
         done += static_cast<size_t>(n);
     }
+    // Some writers pad a character field with NULs, or end its text with one: what follows
+    // the first NUL reads as blanks, as dBase pads.
+    for (const auto &f : FFields) {
+        if (f.Type != 'C') continue;
+        for (uint32_t r = 0; r < FCount; ++r) {
+            char *field = FData.data() + static_cast<size_t>(r) * recLen + static_cast<size_t>(f.Offset);
+            if (auto *nul = static_cast<char *>(std::memchr(field, '\0', static_cast<size_t>(f.Width))))
+                std::memset(nul, ' ', static_cast<size_t>(field + f.Width - nul));
+        }
+    }
     for (uint32_t r = 0; r < FCount; ++r) {
         const char flag = Rec(r)[0];
         if (flag != ' ' && flag != '*')
@@ -569,14 +608,23 @@ std::string TDbfTable::LoadAndCheck()
         tailIsMark = ::pread(FFd, &b, 1, static_cast<off_t>(headerLen + whole * recLen)) == 1 && b == EndMark;
     }
     if (count != whole || (tail != 0 && !tailIsMark)) {
-        // The whole records, under a header that counts them, written beside the table and
-        // renamed over it. A count above them is an append a power failure took back: the
+        // No record moves: the torn tail is cut off (its first byte becoming the end mark, so
+        // that the file never grows) and the count rewritten, in place, so that the repair
+        // needs no room on a full disk. Cut short at any point, it is done again at the next
+        // opening. A count above the records is an append a power failure took back: the
         // records it counted are gone, and the user hears of it.
-        Put32(&FHeader[HdrCount], FCount);
-        std::vector<char> content(FHeader);
-        content.insert(content.end(), FData.begin(), FData.end());
-        content.push_back(EndMark);
-        ReplaceFile("Open (repairing the record count)", content);
+        const char *rop = "Open (repairing the record count)";
+        const uint64_t end = headerLen + whole * recLen;
+        const char mark = EndMark;
+        if (tail != 0) {
+            if (::ftruncate(FFd, static_cast<off_t>(end + 1)) != 0) Fail(TDbfErrorCode::Write, rop, std::strerror(errno));
+            WriteAt(rop, &mark, 1, end);
+        } else {
+            // Added where there is room for it: a table reads as well without it.
+            (void)WriteFully(FFd, &mark, 1, end);
+        }
+        WriteCount(rop);
+        if (::fsync(FFd) != 0) Fail(TDbfErrorCode::Write, rop, std::strerror(errno));
         if (count > whole) {
             auto records = [](uint64_t n) { return std::to_string(n) + (n == 1 ? " record" : " records"); };
             return "The table " + FPath + " was damaged: its header counted " + records(count) +
@@ -1278,8 +1326,8 @@ void TDbfTable::ReplaceFile(const char *op, const std::vector<char> &content)
         ::unlink(work.c_str());
         Fail(TDbfErrorCode::Write, op, std::strerror(err));
     };
-    if (!WriteFully(fd, content.data(), content.size(), 0) || ::fsync(fd) != 0) give_up(errno);
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) give_up(errno);
+    if (!WriteFully(fd, content.data(), content.size(), 0) || ::fsync(fd) != 0) give_up(errno);
     if (::rename(work.c_str(), FPath.c_str()) != 0) give_up(errno);
     SyncFolder(FolderOf(FPath));
     ::close(FFd);

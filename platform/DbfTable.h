@@ -7,10 +7,11 @@
 //   other, is refused. A missing table is created empty from its field list.
 // - The whole table is held in memory while open; every change is written through at once.
 //   An append writes the record, then the header's count; opening repairs the count from the
-//   file's size and drops a torn last record. Zap, pack and that repair write a new file and
-//   rename it over the old one, so a crash leaves the old table or the new one, never a
-//   broken one. When the header counted records that the file no longer holds (appends lost
-//   to a power failure), the repair is told through the repair notice.
+//   file's size and drops a torn last record, in place (no record moves, so the repair needs
+//   no room on a full disk). Zap and pack write a new file and rename it over the old one,
+//   so a crash leaves the old table or the new one, never a broken one. When the header
+//   counted records that the file no longer holds (appends lost to a power failure), the
+//   repair is told through the repair notice.
 // - A table whose fields (names, types, widths, in order) differ from the component's field
 //   list is refused, naming the first field that differs; a text longer than its field is
 //   refused too, never stored cut.
@@ -19,7 +20,8 @@
 //   index flag is cleared, and a stale .mdx beside a table we write is removed.
 // - Records marked deleted are hidden from every movement and seek until a pack.
 // - Texts are Latin-1 in the program and code page 850 in the file, keys included; a field
-//   reads back padded with blanks to its width.
+//   reads back padded with blanks to its width (NULs that another writer padded with read as
+//   blanks too). A table whose header declares another code page is refused, untouched.
 // - Every failure is an EDbfError, unless the error halt is switched off, when the failing
 //   operation does nothing (a seek then reports not found).
 #pragma once
@@ -48,6 +50,7 @@ enum class TDbfErrorCode {
     BadFieldList,
     Layout,
     TooLong,
+    CodePage,
 };
 
 // The one error of the table layer: the layer's text for the kind of error, and the detail
@@ -195,6 +198,8 @@ public:
     static void SetRepairNotice(std::function<void(const std::string &text)> notice);
 
 private:
+    friend class TLibraryRebuild;
+
     struct Segment {
         int Offset;
         int Length;
@@ -272,6 +277,11 @@ private:
     std::vector<char> FreshHeader(uint32_t count) const;
     void ReplaceFile(const char *op, const std::vector<char> &content);
     void AddRecords(const char *op, const std::vector<char> &records, uint32_t count);
+
+    // For a rebuild beside the table: the file's writes made durable; and the table, closing
+    // its own file, taking over Work's open file (and lock), now named Path, and reading it.
+    void SyncFile(const char *op);
+    void TakeOverFile(TDbfTable &Work, const std::string &Path);
 };
 
 // Removes every file in Path's folder whose name matches Path's name in any letter case

@@ -34,7 +34,15 @@ public:
     // The socket name for a title: the title's letters and digits and the user id.
     static QString ServerName(const QString &Title);
 
+    // The full path of the socket this copy answers on (empty before Acquire), for a later
+    // start that finds this copy by other means (the Library folder it holds) to come to.
+    QString ServerPath() const;
+    // Asks the copy answering on that socket path to come forward; false when none answers
+    // there (it has ended, or belongs to another user).
+    static bool ForwardTo(const QString &Path);
+
 private:
+    static bool Ask(const QString &Name);
     void Answer();
     void ComeForward();
 
