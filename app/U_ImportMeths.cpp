@@ -250,8 +250,6 @@ QString AskForImportFile(QWidget *Parent, QFileDialog *&Dialog, const QString &F
     return files.isEmpty() ? QString() : files.first();
 }
 
-bool SameName(const std::string &A, const std::string &B) { return UpperCase(A) == UpperCase(B); }
-
 } // namespace
 
 void SetFieldCut(TDbfTable &Table, const std::string &Field, const std::string &Text)

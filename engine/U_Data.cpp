@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "DbfRebuild.h"
+#include "DbfDurable.h"
 
 TfrmDataMod *frmDataMod = nullptr;
 

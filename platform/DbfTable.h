@@ -24,6 +24,12 @@
 //   blanks too). A table whose header declares another code page is refused, untouched.
 // - Every failure is an EDbfError, unless the error halt is switched off, when the failing
 //   operation does nothing (a seek then reports not found).
+//
+// The layer's parts: DbfFile.cpp, the file and its durability (load and check, the layout, the
+// repair, creation, every write, zap and pack); DbfIndex.cpp, the tags (key expressions,
+// keys, seeks, the WHILE scope); DbfCursor.cpp, the movements and the record buffer;
+// DbfDurable, the work files, the fsync-and-rename and the folder sync that the file and the
+// rewrite beside a table (DbfRewrite) share.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +37,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "DbfDurable.h"
 
 enum class TDbfErrorCode {
     NotOpen,
@@ -109,9 +117,6 @@ struct TDbfAppendResult {
     bool Opened = true;
     std::string Error;
     int Appended = 0;
-    // The record numbers of appended lines that lost text to a column's width or to the
-    // line limit, so that a caller can tell them from the lines that were stored whole.
-    std::vector<int> CutRecNos;
 };
 
 class TDbfTable {
@@ -198,7 +203,7 @@ public:
     static void SetRepairNotice(std::function<void(const std::string &text)> notice);
 
 private:
-    friend class TLibraryRebuild;
+    friend class TTableRewrite;
 
     struct Segment {
         int Offset;
@@ -278,19 +283,8 @@ private:
     void ReplaceFile(const char *op, const std::vector<char> &content);
     void AddRecords(const char *op, const std::vector<char> &records, uint32_t count);
 
-    // For a rebuild beside the table: the file's writes made durable; and the table, closing
-    // its own file, taking over Work's open file (and lock), now named Path, and reading it.
-    void SyncFile(const char *op);
+    // For a rewrite beside the table: the table, closing its own file, takes over Work's open
+    // file (and lock), now named Path, and reads it.
     void TakeOverFile(TDbfTable &Work, const std::string &Path);
 };
 
-// Removes every file in Path's folder whose name matches Path's name in any letter case
-// (an index or a work table left by another tool); true when one was removed. A file that
-// is not there is passed over.
-bool RemoveFileAnyCase(const std::string &path);
-// Path itself when it exists, else the file of that name in any letter case in its folder,
-// else empty.
-std::string FindFileAnyCase(const std::string &path);
-// The folder a file's path names ("." for a bare name) and the file's name in it.
-std::string FolderOf(const std::string &path);
-std::string NameOf(const std::string &path);

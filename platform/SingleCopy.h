@@ -4,7 +4,10 @@
 // The first copy listens on a local socket named by the title and the user id, open to that
 // user only; it acts on nothing but the one "come forward" request. A lock file settles two
 // copies starting at the same moment: whoever holds it looks for a running copy and, finding
-// none, starts listening before letting go.
+// none, starts listening before letting go. A copy of another user, or with another temporary
+// folder, answers on a socket of its own: such copies are kept off one Library folder by the
+// data module's hold on it, whose lock file names this socket's path (ServerPath), so that a
+// later start can still bring the first forward (ForwardTo).
 #pragma once
 
 #include <QObject>

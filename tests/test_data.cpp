@@ -12,7 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "DbfRebuild.h"
+#include "DbfRewrite.h"
 #include "U_Data.h"
 #include "dbf_support.h"
 
@@ -367,7 +367,7 @@ TEST(DataModule, DeadWorkFilesGoAtStartAndLiveOnesStay)
             main.FieldList = MethodFields;
             main.SetDbfFileName(dir / "Methods.dbf");
             main.SetActive(true);
-            TLibraryRebuild rebuild(main, true);
+            TTableRewrite rebuild(main, true);
             work.FieldList = CallFields;
             work.SetDbfFileName(dir / "ImpCalls.dbf");
             work.SetActive(true);

@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "CodePage850.h"
-#include "DbfRebuild.h"
+#include "DbfRewrite.h"
 #include "DbfTable.h"
 #include "Delimited.h"
 #include "dbf_support.h"
@@ -885,7 +885,7 @@ TEST_F(Library, ATextLongerThanItsFieldIsRefusedNotCut)
 // ---------------------------------------------------------------------------------------------
 // Appending a delimited file
 
-TEST(TableDelimited, AppendsLinesCutToTheFieldsAndReportsCutOnes)
+TEST(TableDelimited, AppendsLinesCutToTheFields)
 {
     TempFolder dir;
     const std::string csv = dir / "import.csv";
@@ -898,7 +898,6 @@ TEST(TableDelimited, AppendsLinesCutToTheFieldsAndReportsCutOnes)
     const TDbfAppendResult r = t.AppendFromDelimited(csv);
     EXPECT_TRUE(r.Opened);
     EXPECT_EQ(r.Appended, 4);
-    EXPECT_EQ(r.CutRecNos, std::vector<int>{3});
     EXPECT_EQ(t.RecordCount(), 4);
     EXPECT_EQ(t.RecNo(), 4); // the last appended is current
     t.Go(1);
@@ -1310,14 +1309,14 @@ TEST(TableRebuild, AnotherProcessNeverGetsHoldOfTheReplacedTable)
         TDbfTable main;
         OpenMethods(main, path);
         std::map<std::string, int> seen;
-        TLibraryRebuild::SetStepHook([&](const char *step) { seen[step] = OtherProcessOpens(path); });
+        TTableRewrite::SetStepHook([&](const char *step) { seen[step] = OtherProcessOpens(path); });
         {
-            TLibraryRebuild rebuild(main, fromCopy);
+            TTableRewrite rebuild(main, fromCopy);
             Add(rebuild.Work, "6 ", "NEW");
             EXPECT_EQ(OtherProcessOpens(path), 1);
             rebuild.PutInPlace();
         }
-        TLibraryRebuild::SetStepHook(nullptr);
+        TTableRewrite::SetStepHook(nullptr);
         EXPECT_EQ(seen, (std::map<std::string, int>{{"before the rename", 1}, {"after the rename", 1}, {"in place", 1}}))
             << "from a copy: " << fromCopy;
         // The table is open on the new file, with its tags.
