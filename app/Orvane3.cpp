@@ -1,4 +1,4 @@
-// Orvane3's start: the title, the single-copy guard, the data module with the Library
+// Orvane3's start: the title, the single-copy guard, the data module holding the Library
 // folder, the main window and its dialogs, then the message loop with the window maximised.
 #include <QApplication>
 #include <QScreen>
@@ -42,8 +42,20 @@ int main(int argc, char **argv)
     std::unique_ptr<TfrmDataMod> dataModule;
     std::unique_ptr<TQtPrinter> printer;
     std::unique_ptr<TfrmMain> mainWindow;
+    bool elsewhere = false;
     const bool started = CommandGuard::Run([&] {
-        dataModule = std::make_unique<TfrmDataMod>();
+        // The Library folder is held too: a copy of another user, or with another temporary
+        // folder, has a guard of its own but never the same library. The copy holding it is
+        // brought forward where it can be reached, and this start ends, touching nothing.
+        try {
+            dataModule = std::make_unique<TfrmDataMod>(DefaultLibraryFolder(), true, guard.ServerPath().toStdString());
+        } catch (const ELibraryInUse &e) {
+            elsewhere = true;
+            if (!TSingleCopy::ForwardTo(QString::fromStdString(e.Holder)))
+                Messages::Warning("The Library folder\r\r" + e.Folder +
+                                  "\r\ris in use by another copy of Orvane, so this copy will close.");
+            return;
+        }
         frmDataMod = dataModule.get();
         printer = std::make_unique<TQtPrinter>();
         SetPrinter(printer.get());
@@ -69,6 +81,7 @@ int main(int argc, char **argv)
         mainWindow->showMaximized();
         mainWindow->activateWindow();
     });
+    if (elsewhere) return 0;
     if (!started) return 1;
     // The first activation's work (help, the about box, a first run's re-index, the caption)
     // is done once the window is up, also where nothing ever makes it the active window.

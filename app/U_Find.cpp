@@ -17,6 +17,7 @@
 #include "C_BellCard.h"
 #include "C_BellStore.h"
 #include "CommandGuard.h"
+#include "DbfRewrite.h"
 #include "DbfTable.h"
 #include "G_Funcs.h"
 #include "Messages.h"
@@ -328,12 +329,9 @@ void TfrmFind::Search()
         if (Find.RecordCount() > 0) Find.SetWhileTo(TDbfScope());
         // The search's methods go into a library of their own beside the last search's, which
         // the open dialog can still list until this one is complete.
-        TLibraryRebuild rebuild(Find, false);
         // The search only appends to the new library, whose tags are made when it opens in
         // place of the old one: the work table keeps none, which saves a key a tag a method.
-        rebuild.Work.SetActive(false);
-        rebuild.Work.Tags.clear();
-        rebuild.Work.SetActive(true);
+        TTableRewrite rebuild(Find, false, TTableRewrite::TTags::None);
         Output = &rebuild.Work;
         try {
             Generate();

@@ -127,8 +127,6 @@ QString AskForImportFile(QWidget *Parent, QFileDialog *&Dialog, const QString &F
     return files.isEmpty() ? QString() : files.first();
 }
 
-bool SameName(const std::string &A, const std::string &B) { return UpperCase(A) == UpperCase(B); }
-
 // A value as the imports take it: blanks and tabs at either end are no part of it.
 std::string TrimmedValue(const std::string &Value)
 {

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "DbfRebuild.h"
+#include "DbfRewrite.h"
 #include "DbfTable.h"
 
 class QFileDialog;

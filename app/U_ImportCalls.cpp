@@ -106,7 +106,7 @@ void TfrmImportCalls::butReplaceClick()
         if (Calls.RecordCount() > 0) Calls.SetWhileTo(TDbfScope());
         // The calls go into a new table beside the old one, which the store and the options
         // dialog go on reading until every line is in.
-        TLibraryRebuild rebuild(Calls, false);
+        TTableRewrite rebuild(Calls, false);
         TDbfTable &Library = rebuild.Work;
 
         barProgress->setRange(0, std::max(1, Imports.RecordCount()));
@@ -160,7 +160,7 @@ void TfrmImportCalls::FormClose()
     frmDataMod->CloseTables();
     // A new library left half-built by a crash is of no use to anyone.
     const std::string library = FindFileAnyCase(frmDataMod->dbfCalls.DbfFileName());
-    if (!library.empty()) ::unlink(TLibraryRebuild::WorkFileFor(library).c_str());
+    if (!library.empty()) ::unlink(TTableRewrite::WorkFileFor(library).c_str());
     const std::string work = frmDataMod->dbfImportCalls.DbfFileName();
     if (!work.empty()) RemoveFileAnyCase(work);
 }

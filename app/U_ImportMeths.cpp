@@ -148,7 +148,7 @@ void TfrmImportMethods::ImportMethods(const std::string &Mode)
         }
         // The methods go into a new library beside the old one, which stays as it is until
         // every line has been worked through.
-        TLibraryRebuild rebuild(Main, !replace);
+        TTableRewrite rebuild(Main, !replace);
         TDbfTable &Library = rebuild.Work;
 
         barProgress->setRange(0, std::max(1, Imports.RecordCount()));
@@ -279,7 +279,7 @@ void TfrmImportMethods::FormClose()
     frmDataMod->CloseTables();
     // A new library left half-built by a crash is of no use to anyone.
     const std::string library = FindFileAnyCase(frmDataMod->dbfMethods.DbfFileName());
-    if (!library.empty()) ::unlink(TLibraryRebuild::WorkFileFor(library).c_str());
+    if (!library.empty()) ::unlink(TTableRewrite::WorkFileFor(library).c_str());
     const std::string work = frmDataMod->dbfImportMeths.DbfFileName();
     if (!work.empty()) RemoveFileAnyCase(work);
     if (DefaultOptions) DefaultOptions->CheckMyLib = chkCheckMyLib->isChecked();

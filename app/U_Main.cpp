@@ -376,7 +376,17 @@ void TfrmMain::FormClose()
 {
     if (!Messages::Confirm("Exit from Orvane?")) return;
     if (!CloseAllCards()) return;
-    DefaultOptions->Save(*frmDataMod);
+    try {
+        DefaultOptions->Save(*frmDataMod);
+    } catch (const EDbfError &e) {
+        if (e.Code != TDbfErrorCode::InUse) throw;
+        // The options are not lost unseen: the program stays, to be left again once the
+        // other program has let the table go.
+        frmDataMod->CloseTables();
+        Messages::Warning("The options cannot be saved: their table is in use by another program.\r\r" + e.Context +
+                          "\r\rOrvane stays open; exit again once the other program has closed it.");
+        return;
+    }
     HelpFile.clear();
     if (Terminate) Terminate();
 }
@@ -742,9 +752,20 @@ void TfrmMain::mnuFSaveClick()
     if (CurrentCard == 0) return;
     THourglass hourglass;
     const char answer = Messages::Choice("Save the Current Method", "Save to which Library?", "Main Personal Cancel");
-    if (answer == 'M') frmDataMod->OpenTables("MAIN");
-    if (answer == 'P') frmDataMod->OpenTables("PERSONAL");
-    if (answer == 'M' || answer == 'P') SaveToLibrary();
+    if (answer == 'M' || answer == 'P') {
+        try {
+            frmDataMod->OpenTables(answer == 'M' ? "MAIN" : "PERSONAL");
+        } catch (const EDbfError &e) {
+            if (e.Code != TDbfErrorCode::InUse) throw;
+            // Another program holds the library: the method stays on its card, still edited,
+            // to be saved once the library is free.
+            frmDataMod->CloseTables();
+            Messages::Warning(std::string("The ") + (answer == 'M' ? "Main" : "Personal") +
+                              " Library is in use by another program,\rso the Method has not been saved.\r\r" + e.Context);
+            return;
+        }
+        SaveToLibrary();
+    }
     frmDataMod->CloseTables();
 }
 

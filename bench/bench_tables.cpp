@@ -1,6 +1,8 @@
-// The table layer on the Central Council library: the whole file appended from delimited
-// text into a Methods table, the opening with its four tags built, and exact seeks by place
-// notation and by name, as the import and the save do them.
+// The table layer on the Central Council library, apart from any dialog: the whole file
+// appended from delimited text by the layer's AppendFromDelimited; a loop of one exact seek on
+// PLACES and one append per method (the pattern of the methods import's merge, here without
+// its work table, messages or progress); the opening with the four tags built; and exact
+// seeks by place notation and by name, as the save and the uniqueness check make them.
 //   bench_tables [data folder] [seeks]
 #include <chrono>
 #include <cstdio>

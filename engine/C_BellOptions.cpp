@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "DbfRebuild.h"
+#include "DbfRewrite.h"
 #include "Text.h"
 #include "U_Data.h"
 
@@ -150,7 +150,7 @@ void TBellOptions::Save(TfrmDataMod &data) const
     // The new records go into a table beside the old one, which takes its place whole: after
     // a crash or a failed write the old options are there as they were, or all the new ones.
     {
-        TLibraryRebuild rebuild(data.dbfOptions, false);
+        TTableRewrite rebuild(data.dbfOptions, false);
         TDbfTable &table = rebuild.Work;
         for (const char *key : StoredKeys) {
             table.ClearRecord();

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "DbfRebuild.h"
+#include "DbfDurable.h"
 
 TfrmDataMod *frmDataMod = nullptr;
 
@@ -68,7 +68,13 @@ void Layout(TDbfTable &t, const std::vector<std::string> &fields, const std::vec
 
 } // namespace
 
-TfrmDataMod::TfrmDataMod(const std::string &Library)
+ELibraryInUse::ELibraryInUse(const std::string &Folder, const std::string &Holder)
+    : std::runtime_error("The Library folder " + Folder + " is in use by another copy of the program"), Folder(Folder),
+      Holder(Holder)
+{
+}
+
+TfrmDataMod::TfrmDataMod(const std::string &Library, bool HoldLibrary, const std::string &HolderNote)
 {
     std::string folder = Library;
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
@@ -78,6 +84,10 @@ TfrmDataMod::TfrmDataMod(const std::string &Library)
         FolderCreated = std::filesystem::create_directories(folder, ec);
     }
     Folder = folder + "/";
+    // Where no lock file can be made (a read-only folder), the tables' own locks still keep
+    // two programs off one table, and the first write says what is wrong.
+    if (HoldLibrary && Hold.Take(folder, LibraryLockFile, HolderNote) == TFolderHold::TResult::InUse)
+        throw ELibraryInUse(folder, Hold.Holder());
     // What a crash or a halt left half-written: the work files of a rebuild or a zap whose
     // process has gone, and import work tables that no dialog holds open.
     RemoveDeadWorkFiles(folder, {"ImpMeths.dbf", "ImpCalls.dbf"});

@@ -3,10 +3,12 @@
 // CloseTables; no table stays open from one command to the next.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "DbfTable.h"
+#include "FolderHold.h"
 
 // The caption of the box in which the top of the program shows a table error
 // (EDbfError::HaltText) before it closes the tables and ends.
@@ -30,12 +32,35 @@ std::string ProgramFolder();
 // any letter case.
 std::string DefaultLibraryFolder();
 
+// The Library folder is held by another running copy of the program (of any user, with any
+// temporary folder): this start must not touch it.
+class ELibraryInUse : public std::runtime_error {
+public:
+    ELibraryInUse(const std::string &Folder, const std::string &Holder);
+    std::string Folder;
+    // What the copy that holds it wrote into the lock file (its HolderNote).
+    std::string Holder;
+};
+
+// The lock file by which a running copy holds its Library folder.
+inline constexpr const char *LibraryLockFile = ".Orvane3.lock";
+
 class TfrmDataMod {
 public:
     // Library is the folder of the tables; it is created when missing, so that the first run
     // on a fresh machine finds its tables made empty instead of halting. Work files left in it
     // by a process that no longer runs are removed, live ones left alone.
-    explicit TfrmDataMod(const std::string &Library = DefaultLibraryFolder());
+    //
+    // HoldLibrary: the program's own data module holds the Library folder for its whole life,
+    // before any table is touched, so that no other copy works on it meanwhile; HolderNote
+    // goes into the lock file for such a copy to read. A folder held already throws
+    // ELibraryInUse, with nothing touched.
+    explicit TfrmDataMod(const std::string &Library = DefaultLibraryFolder(), bool HoldLibrary = false,
+                         const std::string &HolderNote = "");
+
+    // The hold on the Library folder, where one was asked for; first, so that it is let go
+    // only after every table has closed.
+    TFolderHold Hold;
 
     // In the order of declaration of the original module; the import work tables and the
     // second method library have no controls of their own.

@@ -34,6 +34,16 @@ bool Run(const std::function<void()> &Command)
         Command();
         return true;
     } catch (const EDbfError &e) {
+        if (e.Code == TDbfErrorCode::InUse) {
+            // A table another program holds was not opened, so nothing of it was touched: the
+            // command ends, with the tables it opened closed, and the program goes on.
+            try {
+                if (CloseTables()) CloseTables()();
+            } catch (...) {
+            }
+            Messages::Warning(e.Message + "\r" + e.Context + "\r\rThe command could not be completed.");
+            return false;
+        }
         Messages::Halted(e.HaltText());
         // Closing may fail in its turn on a table in that state; the program ends all the same.
         try {

@@ -7,10 +7,11 @@
 //   other, is refused. A missing table is created empty from its field list.
 // - The whole table is held in memory while open; every change is written through at once.
 //   An append writes the record, then the header's count; opening repairs the count from the
-//   file's size and drops a torn last record. Zap, pack and that repair write a new file and
-//   rename it over the old one, so a crash leaves the old table or the new one, never a
-//   broken one. When the header counted records that the file no longer holds (appends lost
-//   to a power failure), the repair is told through the repair notice.
+//   file's size and drops a torn last record, in place (no record moves, so the repair needs
+//   no room on a full disk). Zap and pack write a new file and rename it over the old one,
+//   so a crash leaves the old table or the new one, never a broken one. When the header
+//   counted records that the file no longer holds (appends lost to a power failure), the
+//   repair is told through the repair notice.
 // - A table whose fields (names, types, widths, in order) differ from the component's field
 //   list is refused, naming the first field that differs; a text longer than its field is
 //   refused too, never stored cut.
@@ -19,9 +20,16 @@
 //   index flag is cleared, and a stale .mdx beside a table we write is removed.
 // - Records marked deleted are hidden from every movement and seek until a pack.
 // - Texts are Latin-1 in the program and code page 850 in the file, keys included; a field
-//   reads back padded with blanks to its width.
+//   reads back padded with blanks to its width (NULs that another writer padded with read as
+//   blanks too). A table whose header declares another code page is refused, untouched.
 // - Every failure is an EDbfError, unless the error halt is switched off, when the failing
 //   operation does nothing (a seek then reports not found).
+//
+// The layer's parts: DbfFile.cpp, the file and its durability (load and check, the layout, the
+// repair, creation, every write, zap and pack); DbfIndex.cpp, the tags (key expressions,
+// keys, seeks, the WHILE scope); DbfCursor.cpp, the movements and the record buffer;
+// DbfDurable, the work files, the fsync-and-rename and the folder sync that the file and the
+// rewrite beside a table (DbfRewrite) share.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +37,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "DbfDurable.h"
 
 enum class TDbfErrorCode {
     NotOpen,
@@ -48,6 +58,7 @@ enum class TDbfErrorCode {
     BadFieldList,
     Layout,
     TooLong,
+    CodePage,
 };
 
 // The one error of the table layer: the layer's text for the kind of error, and the detail
@@ -106,9 +117,6 @@ struct TDbfAppendResult {
     bool Opened = true;
     std::string Error;
     int Appended = 0;
-    // The record numbers of appended lines that lost text to a column's width or to the
-    // line limit, so that a caller can tell them from the lines that were stored whole.
-    std::vector<int> CutRecNos;
 };
 
 class TDbfTable {
@@ -195,6 +203,8 @@ public:
     static void SetRepairNotice(std::function<void(const std::string &text)> notice);
 
 private:
+    friend class TTableRewrite;
+
     struct Segment {
         int Offset;
         int Length;
@@ -272,15 +282,9 @@ private:
     std::vector<char> FreshHeader(uint32_t count) const;
     void ReplaceFile(const char *op, const std::vector<char> &content);
     void AddRecords(const char *op, const std::vector<char> &records, uint32_t count);
+
+    // For a rewrite beside the table: the table, closing its own file, takes over Work's open
+    // file (and lock), now named Path, and reads it.
+    void TakeOverFile(TDbfTable &Work, const std::string &Path);
 };
 
-// Removes every file in Path's folder whose name matches Path's name in any letter case
-// (an index or a work table left by another tool); true when one was removed. A file that
-// is not there is passed over.
-bool RemoveFileAnyCase(const std::string &path);
-// Path itself when it exists, else the file of that name in any letter case in its folder,
-// else empty.
-std::string FindFileAnyCase(const std::string &path);
-// The folder a file's path names ("." for a bare name) and the file's name in it.
-std::string FolderOf(const std::string &path);
-std::string NameOf(const std::string &path);

@@ -260,7 +260,6 @@ TDelimitedRead ReadDelimited(std::string_view data, const std::vector<int> &widt
             line = line.substr(0, limit);
             cut = SplitLine(line, widths, utf8, values);
         }
-        if (cut) out.CutRecords.push_back(out.Records.size());
         out.Records.push_back(values);
         out.LineNumbers.push_back(thisLine);
         out.CutColumns.push_back(cut);

@@ -44,10 +44,6 @@ struct TDelimitedRead {
     bool Utf8 = false;
     // One entry a record, one value a column, each cut to its column's width (not padded).
     std::vector<std::vector<std::string>> Records;
-    // Indices into Records of the lines that lost text: a value wider than its column (other
-    // than trailing blanks and tabs, which the imports trim anyway), or a line past the 2048
-    // limit.
-    std::vector<size_t> CutRecords;
     // For each record: the number of its line in the file (1 for the first; a line ends at
     // LF, CR LF or a lone CR), and which of its values lost text, bit i for column i (bit 63
     // for that column and every later one). An import decides by the column whether a value

@@ -33,23 +33,30 @@ QString TSingleCopy::ServerName(const QString &Title)
     return safe + "-" + QString::number(static_cast<qulonglong>(getuid()));
 }
 
+bool TSingleCopy::Ask(const QString &Name)
+{
+    if (Name.isEmpty()) return false;
+    QLocalSocket socket;
+    socket.connectToServer(Name);
+    if (!socket.waitForConnected(ConnectMs)) return false;
+    socket.write(Request);
+    socket.waitForBytesWritten(ConnectMs);
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(ConnectMs);
+    return true;
+}
+
+QString TSingleCopy::ServerPath() const { return server && server->isListening() ? server->fullServerName() : QString(); }
+
+bool TSingleCopy::ForwardTo(const QString &Path) { return Path.startsWith('/') && Ask(Path); }
+
 bool TSingleCopy::Acquire()
 {
     QLockFile lock(QDir::temp().filePath(name + ".lock"));
     lock.setStaleLockTime(10000); // a copy that died holding it does not block the next start
     const bool locked = lock.tryLock(LockMs);
 
-    {
-        QLocalSocket socket;
-        socket.connectToServer(name);
-        if (socket.waitForConnected(ConnectMs)) {
-            socket.write(Request);
-            socket.waitForBytesWritten(ConnectMs);
-            socket.disconnectFromServer();
-            if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(ConnectMs);
-            return false;
-        }
-    }
+    if (Ask(name)) return false;
 
     // No copy answers: a socket left by one that ended without cleaning up is removed.
     server = new QLocalServer(this);

@@ -4,7 +4,10 @@
 // The first copy listens on a local socket named by the title and the user id, open to that
 // user only; it acts on nothing but the one "come forward" request. A lock file settles two
 // copies starting at the same moment: whoever holds it looks for a running copy and, finding
-// none, starts listening before letting go.
+// none, starts listening before letting go. A copy of another user, or with another temporary
+// folder, answers on a socket of its own: such copies are kept off one Library folder by the
+// data module's hold on it, whose lock file names this socket's path (ServerPath), so that a
+// later start can still bring the first forward (ForwardTo).
 #pragma once
 
 #include <QObject>
@@ -34,7 +37,15 @@ public:
     // The socket name for a title: the title's letters and digits and the user id.
     static QString ServerName(const QString &Title);
 
+    // The full path of the socket this copy answers on (empty before Acquire), for a later
+    // start that finds this copy by other means (the Library folder it holds) to come to.
+    QString ServerPath() const;
+    // Asks the copy answering on that socket path to come forward; false when none answers
+    // there (it has ended, or belongs to another user).
+    static bool ForwardTo(const QString &Path);
+
 private:
+    static bool Ask(const QString &Name);
     void Answer();
     void ComeForward();
 

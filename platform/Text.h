@@ -15,3 +15,6 @@ inline std::string UpperCase(std::string s)
     for (char &c : s) c = UpperChar(c);
     return s;
 }
+
+// Two names (of fields, tags, files) are the same whatever the letter case of a to z.
+inline bool SameName(const std::string &A, const std::string &B) { return UpperCase(A) == UpperCase(B); }

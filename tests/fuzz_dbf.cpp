@@ -147,15 +147,9 @@ TEST(DbfFuzz, DelimitedReaderKeepsToItsColumns)
                 for (char ch : rec[i]) ASSERT_FALSE(static_cast<unsigned char>(ch) >= 0x80 && static_cast<unsigned char>(ch) <= 0x9F);
             }
         }
-        ASSERT_TRUE(std::is_sorted(r.CutRecords.begin(), r.CutRecords.end()));
-        for (size_t c : r.CutRecords) ASSERT_LT(c, r.Records.size());
         ASSERT_EQ(r.LineNumbers.size(), r.Records.size());
         ASSERT_EQ(r.CutColumns.size(), r.Records.size());
         ASSERT_TRUE(std::is_sorted(r.LineNumbers.begin(), r.LineNumbers.end()));
-        std::vector<size_t> cut;
-        for (size_t k = 0; k < r.CutColumns.size(); ++k)
-            if (r.CutColumns[k] != 0) cut.push_back(k);
-        ASSERT_EQ(cut, r.CutRecords);
     }
 }
 

@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "DbfRebuild.h"
+#include "DbfRewrite.h"
 #include "U_Data.h"
 #include "dbf_support.h"
 
@@ -365,7 +367,7 @@ TEST(DataModule, DeadWorkFilesGoAtStartAndLiveOnesStay)
             main.FieldList = MethodFields;
             main.SetDbfFileName(dir / "Methods.dbf");
             main.SetActive(true);
-            TLibraryRebuild rebuild(main, true);
+            TTableRewrite rebuild(main, true);
             work.FieldList = CallFields;
             work.SetDbfFileName(dir / "ImpCalls.dbf");
             work.SetActive(true);
@@ -408,4 +410,155 @@ TEST(DataModule, DeadWorkFilesGoAtStartAndLiveOnesStay)
     ::close(ready[0]);
     TfrmDataMod dm(dir.Path);
     EXPECT_EQ(FilesIn(dir.Path), (std::vector<std::string>{"Calls.dbf", "Methods.dbf", "Options.dbf"}));
+}
+
+// A work file whose process number runs no process here may still be written: by a process
+// in another process namespace, or on another host sharing the folder. It goes only once
+// nobody holds it as well, at the start and when its table opens.
+TEST(DataModule, AWorkFileOfAProcessNotRunningHereStaysWhileItIsHeld)
+{
+    TempFolder dir;
+    {
+        TfrmDataMod dm(dir.Path);
+        dm.CloseTables();
+        Fill(dm, "MAIN", dm.dbfMethods, 5);
+    }
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::vector<std::string> names = {".Methods.dbf." + std::to_string(gone) + ".new",
+                                            ".Methods.dbf." + std::to_string(gone) + ".tmp",
+                                            ".Options.dbf." + std::to_string(gone) + ".tmp"};
+    std::vector<int> held;
+    for (const auto &n : names) {
+        WriteBytes(dir / n, std::string(3000, 'x'));
+        const int fd = ::open((dir / n).c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        held.push_back(fd);
+    }
+    {
+        TfrmDataMod dm(dir.Path);
+        dm.OpenTables("MAIN");
+        for (const auto &n : names) EXPECT_TRUE(Exists(dir / n)) << n;
+        dm.CloseTables();
+    }
+    // Let go by its writer, each goes when its table opens, or at the next start.
+    ::close(held[0]);
+    ::close(held[1]);
+    {
+        TfrmDataMod dm(dir.Path);
+        dm.CloseTables();
+        EXPECT_FALSE(Exists(dir / names[0]));
+        EXPECT_FALSE(Exists(dir / names[1]));
+        EXPECT_TRUE(Exists(dir / names[2]));
+        ::close(held[2]);
+        dm.OpenTables("OPTIONS");
+        EXPECT_FALSE(Exists(dir / names[2]));
+        dm.CloseTables();
+    }
+    EXPECT_EQ(FilesIn(dir.Path), (std::vector<std::string>{"Calls.dbf", "Methods.dbf", "Options.dbf"}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Two copies on one Library folder
+
+namespace {
+
+// A process of its own, with a temporary folder of its own, running Body; its exit code.
+struct Child {
+    pid_t Pid = -1;
+    int Ready[2] = {-1, -1};
+    int Go[2] = {-1, -1};
+
+    // Body runs in the child and gives its exit code; it may call the Stay it is given, which
+    // tells the parent it is ready and waits until told to end (or killed).
+    template <class F>
+    void Start(const std::string &tmp, F &&body)
+    {
+        ASSERT_EQ(::pipe(Ready), 0);
+        ASSERT_EQ(::pipe(Go), 0);
+        Pid = ::fork();
+        ASSERT_GE(Pid, 0);
+        if (Pid == 0) {
+            ::close(Ready[0]);
+            ::close(Go[1]);
+            std::filesystem::create_directories(tmp);
+            ::setenv("TMPDIR", tmp.c_str(), 1);
+            auto stay = [this] {
+                char c = 1;
+                if (::write(Ready[1], &c, 1) == 1) (void)::read(Go[0], &c, 1);
+            };
+            ::_exit(body(stay));
+        }
+        ::close(Ready[1]);
+        ::close(Go[0]);
+    }
+    bool WaitReady()
+    {
+        char c = 0;
+        return ::read(Ready[0], &c, 1) == 1;
+    }
+    int End(bool kill = false)
+    {
+        if (kill) ::kill(Pid, SIGKILL);
+        ::close(Go[1]);
+        ::close(Ready[0]);
+        int status = 0;
+        ::waitpid(Pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
+
+} // namespace
+
+// The program's data module holds the Library folder itself, so that a second copy on it (of
+// any user, with any temporary folder, which has a single-copy guard of its own) is refused
+// before it touches anything, and learns how to reach the copy that holds it. A copy that
+// ends, however, lets it go.
+TEST(DataModule, ASecondCopyOnAHeldLibraryFolderIsRefusedWhateverItsTemporaryFolder)
+{
+    TempFolder dir;
+    const std::string library = dir / "Library";
+    Child first;
+    first.Start(dir / "tmp-first", [&](auto &&stay) {
+        try {
+            TfrmDataMod dm(library, true, "the first copy");
+            stay(); // holding it, until killed
+            return 0;
+        } catch (...) {
+            return 2;
+        }
+    });
+    ASSERT_TRUE(first.WaitReady());
+    // Something for the second to leave alone: a work file of a process that has ended.
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string dead = ".Methods.dbf." + std::to_string(gone) + ".new";
+    WriteBytes(library + "/" + dead, "x");
+    const auto files = FilesIn(library);
+
+    Child second;
+    second.Start(dir / "tmp-second", [&](auto &&) {
+        try {
+            TfrmDataMod dm(library, true, "the second copy");
+            return 1;
+        } catch (const ELibraryInUse &e) {
+            return e.Holder == "the first copy" && e.Folder == library ? 0 : 3;
+        } catch (...) {
+            return 2;
+        }
+    });
+    EXPECT_EQ(second.End(), 0);
+    EXPECT_EQ(FilesIn(library), files);
+    EXPECT_TRUE(Exists(library + "/" + dead));
+
+    // The first copy dies: the next start holds the folder and clears up.
+    EXPECT_EQ(first.End(true), -1);
+    TfrmDataMod next(library, true, "the next copy");
+    EXPECT_TRUE(next.Hold.Held());
+    EXPECT_FALSE(Exists(library + "/" + dead));
+    EXPECT_EQ(ReadBytes(library + "/" + LibraryLockFile), "the next copy");
+    next.CloseTables();
 }

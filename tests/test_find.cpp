@@ -338,7 +338,7 @@ TEST_F(Find, SearchFromPlainBobMinorStoresEveryAcceptableMethodOnce)
     EXPECT_TRUE(dlg->butOK->isEnabled());
     EXPECT_FALSE(dlg->butStop->isEnabled());
     EXPECT_TRUE(dlg->butCancel->isEnabled());
-    EXPECT_FALSE(std::filesystem::exists(TLibraryRebuild::WorkFileFor(FindFile())));
+    EXPECT_FALSE(std::filesystem::exists(TTableRewrite::WorkFileFor(FindFile())));
     EXPECT_TRUE(boxes.Boxes().empty());
 
     // A group tries its own lead end only, and the next search starts the library afresh and
@@ -425,7 +425,7 @@ TEST_F(Find, AWriteFailurePartWayLeavesTheLastSearchWhole)
     EXPECT_EQ(order, (std::vector<std::string>{"close", "end"}));
     EXPECT_EQ(ReadBytes(FindFile()), bytes);
     EXPECT_EQ(FindLibrary(), before);
-    EXPECT_FALSE(std::filesystem::exists(TLibraryRebuild::WorkFileFor(FindFile())));
+    EXPECT_FALSE(std::filesystem::exists(TTableRewrite::WorkFileFor(FindFile())));
     EXPECT_TRUE(dlg->butOK->isEnabled());
     EXPECT_FALSE(dlg->butStop->isEnabled());
     EXPECT_TRUE(dlg->butCancel->isEnabled());

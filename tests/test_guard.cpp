@@ -48,3 +48,22 @@ TEST(CommandGuard, OtherErrorsEndOnlyTheCommand)
     EXPECT_EQ(boxes.Boxes().size(), 1u);
     CommandGuard::SetEndProgram(nullptr);
 }
+
+// A table that another program holds was never opened, so the libraries can still be trusted:
+// the command ends with the layer's message, the tables closed, and the program goes on.
+TEST(CommandGuard, ATableInUseEndsOnlyTheCommand)
+{
+    Messages::Catcher boxes;
+    std::vector<std::string> order;
+    CommandGuard::SetCloseTables([&] { order.push_back("close"); });
+    CommandGuard::SetEndProgram([&] { order.push_back("end"); });
+    const EDbfError error(TDbfErrorCode::InUse, "Open /lib/Methods.dbf: the table is already open, here or in another program");
+    EXPECT_FALSE(CommandGuard::Run([&] { throw error; }));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].kind, Messages::Kind::Warning);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Table is in use\rOpen /lib/Methods.dbf: the table is already open, here or in "
+                                     "another program\r\rThe command could not be completed.");
+    EXPECT_EQ(order, std::vector<std::string>{"close"});
+    CommandGuard::SetCloseTables(nullptr);
+    CommandGuard::SetEndProgram(nullptr);
+}

@@ -169,7 +169,7 @@ TEST_F(ImportCalls, ReplaceLoadsEveryWholeLineOfTheFileHeaderIncluded)
     EXPECT_EQ(dlg->barProgress->value(), 7);
     Close();
     EXPECT_EQ(Calls(), CallsReplaced);
-    EXPECT_FALSE(std::filesystem::exists(TLibraryRebuild::WorkFileFor(CallsFile())));
+    EXPECT_FALSE(std::filesystem::exists(TTableRewrite::WorkFileFor(CallsFile())));
 }
 
 TEST_F(ImportCalls, LabelsTooLongAreCutAndCallsTooLongAreSkippedAndTold)
@@ -380,7 +380,7 @@ TEST_F(ImportCalls, AWriteFailingPartWayLeavesTheOldCalls)
     CommandGuard::SetEndProgram(nullptr);
     Close();
     EXPECT_EQ(ReadBytes(CallsFile()), before);
-    EXPECT_FALSE(std::filesystem::exists(TLibraryRebuild::WorkFileFor(CallsFile())));
+    EXPECT_FALSE(std::filesystem::exists(TTableRewrite::WorkFileFor(CallsFile())));
 }
 
 } // namespace

@@ -295,7 +295,7 @@ TEST_F(ImportMethods, ReplaceBuildsTheLibraryFromTheFileInTidyForm)
     lib.Data->dbfMethods.Go(4);
     EXPECT_EQ(lib.Data->dbfMethods.GetField("bells"), "8 ");
     lib.Data->CloseTables();
-    EXPECT_FALSE(std::filesystem::exists(TLibraryRebuild::WorkFileFor(MainFile())));
+    EXPECT_FALSE(std::filesystem::exists(TTableRewrite::WorkFileFor(MainFile())));
 }
 
 TEST_F(ImportMethods, ImportAddsOnlyNewMethodsAndRenamesOnYes)
@@ -665,7 +665,7 @@ TEST_F(ImportMethods, AWriteFailingPartWayLeavesTheOldLibrary)
     Close();
 
     EXPECT_EQ(ReadBytes(MainFile()), before);
-    EXPECT_FALSE(std::filesystem::exists(TLibraryRebuild::WorkFileFor(MainFile())));
+    EXPECT_FALSE(std::filesystem::exists(TTableRewrite::WorkFileFor(MainFile())));
     EXPECT_EQ(Records("MAIN"), Replaced);
 }
 

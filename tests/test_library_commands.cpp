@@ -12,7 +12,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "C_BellCard.h"
+#include "CommandGuard.h"
 #include "FakeMethodDialog.h"
 #include "Messages.h"
 #include "PictureWidget.h"
@@ -312,4 +316,125 @@ TEST_F(LibraryCommands, ImportClosesEveryCardFirst)
     main->mnuToolsClick();
     EXPECT_TRUE(main->mnuTImportMethods->isEnabled());
     EXPECT_FALSE(main->mnuTImportCalls->isEnabled()); // no calls import dialog here
+}
+
+// ---------------------------------------------------------------------------------------------
+// A library table that another program holds
+
+namespace {
+
+// Another process holding a table of the Library open (creating it if missing) until End.
+class HeldElsewhere {
+public:
+    explicit HeldElsewhere(const std::string &File, const std::vector<std::string> &Fields)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0 || ::pipe(go) != 0) return;
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(ready[0]);
+            ::close(go[1]);
+            TDbfTable t;
+            t.FieldList = Fields;
+            t.SetDbfFileName(File);
+            char c = 0;
+            try {
+                t.SetActive(true);
+                c = 1;
+            } catch (...) {
+            }
+            if (::write(ready[1], &c, 1) != 1) ::_exit(3);
+            (void)::read(go[0], &c, 1); // until the parent closes its end
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(go[0]);
+        char c = 0;
+        holding = ::read(ready[0], &c, 1) == 1 && c == 1;
+        ::close(ready[0]);
+    }
+    ~HeldElsewhere() { End(); }
+    bool Holding() const { return holding; }
+    void End()
+    {
+        if (pid <= 0) return;
+        ::close(go[1]);
+        ::waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+
+private:
+    pid_t pid = -1;
+    int go[2] = {-1, -1};
+    bool holding = false;
+};
+
+} // namespace
+
+// The save while another program (another copy of Orvane3 of another user, say) holds the
+// library: it says so, the method stays on its card, still edited, and nothing ends. Once the
+// library is free, the same card saves.
+TEST_F(LibraryCommands, ASaveWhileAnotherProgramHoldsTheLibraryKeepsTheCardAndEndsNothing)
+{
+    int ended = 0;
+    CommandGuard::SetEndProgram([&] { ++ended; });
+    Enter("Plain Bob Major", PB);
+    struct Case {
+        char answer;
+        const char *file, *library;
+    } cases[] = {{'M', "Methods.dbf", "Main"}, {'P', "My_Lib.dbf", "Personal"}};
+    for (const auto &c : cases) {
+        HeldElsewhere other(lib.Data->Folder + c.file, MethodFields);
+        ASSERT_TRUE(other.Holding()) << c.file;
+        boxes.Clear();
+        boxes.AnswerChoice(c.answer);
+        EXPECT_TRUE(CommandGuard::Run([&] { main->mnuFSaveClick(); })) << c.file;
+        EXPECT_EQ(ended, 0) << c.file;
+        ASSERT_EQ(boxes.Boxes().size(), 2u) << c.file;
+        EXPECT_EQ(boxes.Boxes()[1].kind, Messages::Kind::Warning) << c.file;
+        EXPECT_EQ(boxes.Boxes()[1].text.rfind(std::string("The ") + c.library +
+                                                  " Library is in use by another program,\rso the Method has not been saved.",
+                                              0),
+                  0u)
+            << boxes.Boxes()[1].text;
+        EXPECT_NE(boxes.Boxes()[1].text.find(c.file), std::string::npos) << boxes.Boxes()[1].text;
+        EXPECT_EQ(CurrentCard, 1);
+        EXPECT_TRUE(Cards[CurrentCard]->Edited) << c.file;
+        EXPECT_FALSE(lib.Data->dbfMethods.Active());
+    }
+    Save('M');
+    EXPECT_EQ(All("MAIN").size(), 1u);
+    EXPECT_FALSE(Cards[CurrentCard]->Edited);
+    EXPECT_EQ(ended, 0);
+    CommandGuard::SetEndProgram(nullptr);
+}
+
+// The exit while another program holds the options table: the options are not lost unseen,
+// and the program stays; the next exit saves them and ends.
+TEST_F(LibraryCommands, AnExitWhileAnotherProgramHoldsTheOptionsSaysSoAndStays)
+{
+    int ended = 0, terminated = 0;
+    CommandGuard::SetEndProgram([&] { ++ended; });
+    main->Terminate = [&] { ++terminated; };
+    {
+        HeldElsewhere other(lib.Data->Folder + "Options.dbf", OptionFields);
+        ASSERT_TRUE(other.Holding());
+        boxes.Answer(true); // Exit from Orvane?
+        EXPECT_TRUE(CommandGuard::Run([&] { main->FormClose(); }));
+        EXPECT_EQ(terminated, 0);
+        EXPECT_EQ(ended, 0);
+        ASSERT_FALSE(boxes.Boxes().empty());
+        EXPECT_EQ(boxes.Boxes().back().kind, Messages::Kind::Warning);
+        EXPECT_EQ(LastBox().rfind("The options cannot be saved: their table is in use by another program.", 0), 0u)
+            << LastBox();
+    }
+    boxes.Answer(true);
+    EXPECT_TRUE(CommandGuard::Run([&] { main->FormClose(); }));
+    EXPECT_EQ(terminated, 1);
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(boxes.Unanswered(), 0);
+    lib.Data->OpenTables("OPTIONS");
+    EXPECT_GT(lib.Data->dbfOptions.RecordCount(), 0);
+    lib.Data->CloseTables();
+    CommandGuard::SetEndProgram(nullptr);
 }

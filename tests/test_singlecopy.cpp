@@ -155,3 +155,25 @@ TEST(SingleCopy, ASocketLeftBehindByACopyThatDiedDoesNotBlockTheNext)
     TSingleCopy second(title);
     EXPECT_FALSE(second.Acquire());
 }
+
+// A start that finds the first copy by the Library folder it holds (a copy with another
+// temporary folder, where the guard's own name leads elsewhere) reaches it by its socket's
+// path, which the first copy wrote into the folder's lock file.
+TEST(SingleCopy, AStartThatKnowsTheSocketPathBringsTheFirstForward)
+{
+    const QString title = TestTitle("path");
+    TSingleCopy first(title);
+    EXPECT_TRUE(first.ServerPath().isEmpty());
+    ASSERT_TRUE(first.Acquire());
+    int requests = 0;
+    first.OnComeForward = [&] { ++requests; };
+    const QString path = first.ServerPath();
+    ASSERT_TRUE(path.startsWith('/')) << path.toStdString();
+
+    EXPECT_TRUE(TSingleCopy::ForwardTo(path));
+    ProcessUntil([&] { return requests > 0; }, 20000);
+    EXPECT_EQ(requests, 1);
+    // A note that names no socket, or one nobody answers on, reaches nobody.
+    for (const QString &nobody : {QString(), QString("the first copy"), QDir::temp().filePath(title + " gone")})
+        EXPECT_FALSE(TSingleCopy::ForwardTo(nobody)) << nobody.toStdString();
+}

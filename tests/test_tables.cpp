@@ -3,10 +3,18 @@
 // torn append. Expected orders are worked out by hand from the keys.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <iostream>
+#include <map>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "CodePage850.h"
+#include "DbfRewrite.h"
 #include "DbfTable.h"
 #include "Delimited.h"
 #include "dbf_support.h"
@@ -731,8 +739,8 @@ TEST(TableRepair, DamagedFilesAreRefusedAndLeftAlone)
 }
 
 // A header that counts records the file no longer holds (appends that a power failure took
-// back): the table opens with the whole records it holds, rewritten beside itself, and the
-// repair is told once.
+// back): the table opens with the whole records it holds, repaired in place, and the repair
+// is told once.
 TEST(TableRepair, ACountAboveTheRecordsIsRepairedAndToldOnce)
 {
     TempFolder dir;
@@ -878,7 +886,7 @@ TEST_F(Library, ATextLongerThanItsFieldIsRefusedNotCut)
 // ---------------------------------------------------------------------------------------------
 // Appending a delimited file
 
-TEST(TableDelimited, AppendsLinesCutToTheFieldsAndReportsCutOnes)
+TEST(TableDelimited, AppendsLinesCutToTheFields)
 {
     TempFolder dir;
     const std::string csv = dir / "import.csv";
@@ -891,7 +899,6 @@ TEST(TableDelimited, AppendsLinesCutToTheFieldsAndReportsCutOnes)
     const TDbfAppendResult r = t.AppendFromDelimited(csv);
     EXPECT_TRUE(r.Opened);
     EXPECT_EQ(r.Appended, 4);
-    EXPECT_EQ(r.CutRecNos, std::vector<int>{3});
     EXPECT_EQ(t.RecordCount(), 4);
     EXPECT_EQ(t.RecNo(), 4); // the last appended is current
     t.Go(1);
@@ -924,6 +931,15 @@ TEST(TableDelimited, AFileThatCannotBeReadIsReportedAndAppendsNothing)
         EXPECT_EQ(r.Appended, 0);
         EXPECT_EQ(t.RecordCount(), 1);
     }
+}
+
+// The records that lost text, by their index.
+static std::vector<size_t> CutRecordsOf(const TDelimitedRead &R)
+{
+    std::vector<size_t> cut;
+    for (size_t k = 0; k < R.CutColumns.size(); ++k)
+        if (R.CutColumns[k] != 0) cut.push_back(k);
+    return cut;
 }
 
 // The delimited reader on its own, columns of width 2, 6 and 4.
@@ -966,7 +982,7 @@ TEST(DelimitedReader, LinesQuotesEndMarksAndWidths)
         const TDelimitedRead r = ReadDelimited(c.data, {2, 6, 4});
         EXPECT_TRUE(r.Opened);
         EXPECT_EQ(r.Records, c.records) << c.what;
-        EXPECT_EQ(r.CutRecords, c.cut) << c.what;
+        EXPECT_EQ(CutRecordsOf(r), c.cut) << c.what;
     }
 }
 
@@ -981,7 +997,7 @@ TEST(DelimitedReader, WindowsSignsAreReadAsTheirPlainForms)
     ASSERT_EQ(r.Records.size(), 32u);
     for (int b = 0x80; b <= 0x9F; ++b)
         EXPECT_EQ(r.Records[static_cast<size_t>(b - 0x80)][0], std::string("x") + plain[b - 0x80] + "x") << std::hex << b;
-    EXPECT_TRUE(r.CutRecords.empty());
+    EXPECT_TRUE(CutRecordsOf(r).empty());
 
     using Rows = std::vector<std::vector<std::string>>;
     struct Case {
@@ -1022,8 +1038,6 @@ TEST(DelimitedReader, EachRecordKnowsItsLineAndWhichColumnsWereCut)
     EXPECT_EQ(r.LineNumbers, (std::vector<int>{1, 3, 5, 6, 6, 7, 8}));
     const uint64_t bells = DelimitedColumnBit(0), name = DelimitedColumnBit(1), places = DelimitedColumnBit(2);
     EXPECT_EQ(r.CutColumns, (std::vector<uint64_t>{0, bells | name, places, 0, 0, name, places}));
-    // The old list of cut records says the same, record by record.
-    EXPECT_EQ(r.CutRecords, (std::vector<size_t>{1, 2, 5, 6}));
     EXPECT_EQ(r.Records[5], (std::vector<std::string>{"4", "d     ", ""}));
     EXPECT_EQ(DelimitedColumnBit(70), DelimitedColumnBit(63));
 }
@@ -1106,4 +1120,293 @@ TEST(DelimitedReader, OnlyARegularFileIsRead)
     const TDelimitedRead r = ReadDelimitedFile(dir / "link.csv", {2, 60});
     EXPECT_TRUE(r.Opened);
     EXPECT_EQ(r.Records, (std::vector<std::vector<std::string>>{{"0", "OV_Method_Library"}}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tables of other writers
+
+// A table whose header declares a code page other than 850 would read garbled, and our appends
+// would put a second code page into it: it is refused, naming the code page, and left as it is
+// (even a torn tail that an opening would repair). One that declares none is read as ours.
+TEST(TableFiles, ATableDeclaringAnotherCodePageIsRefusedUntouched)
+{
+    TempFolder dir;
+    const std::string path = dir / "Methods.dbf";
+    WriteThreeMethods(path);
+    const std::string good = ReadBytes(path);
+    struct Case {
+        unsigned char driver;
+        const char *named;
+    } cases[] = {
+        {0x03, "declares code page 1252 (language driver 0x03)"},
+        {0x57, "declares code page 1252 (language driver 0x57)"},
+        {0x01, "declares code page 437"},
+        {0xC8, "declares code page 1250"},
+        {0x65, "declares code page 866"},
+        {0x9F, "declares an unknown code page (language driver 0x9F)"},
+    };
+    for (const auto &c : cases) {
+        std::string bytes = good;
+        bytes[29] = static_cast<char>(c.driver);
+        // "BEN MóR COIGACH" as a 1252 writer stores it, and half a record torn off its end.
+        bytes.replace(ReadRawDbf(path).HeaderLen + 3, 15, "BEN M\xF3R COIGACH");
+        bytes += "8 HALF";
+        WriteBytes(path, bytes);
+        TDbfTable t;
+        t.FieldList = MethodLayout;
+        t.Tags = MethodTagList;
+        t.SetDbfFileName(path);
+        try {
+            t.SetActive(true);
+            ADD_FAILURE() << c.named << ": opened";
+        } catch (const EDbfError &e) {
+            EXPECT_EQ(e.Code, TDbfErrorCode::CodePage) << e.Context;
+            EXPECT_EQ(e.Message, "Table has another code page");
+            EXPECT_NE(e.Context.find(c.named), std::string::npos) << e.Context;
+            EXPECT_NE(e.Context.find(path), std::string::npos) << e.Context;
+        }
+        EXPECT_FALSE(t.Active());
+        EXPECT_EQ(ReadBytes(path), bytes) << c.named << ": the file was changed";
+        EXPECT_EQ(FilesIn(dir.Path), std::vector<std::string>{"Methods.dbf"}) << c.named;
+    }
+    for (const unsigned char driver : {0x02, 0x00}) {
+        std::string bytes = good;
+        bytes[29] = static_cast<char>(driver);
+        WriteBytes(path, bytes);
+        TDbfTable t;
+        OpenMethods(t, path);
+        EXPECT_EQ(t.RecordCount(), 3) << int(driver);
+        t.Go(3);
+        EXPECT_EQ(Trimmed(t, "name"), "M2") << int(driver);
+    }
+}
+
+// Some writers pad a character field with NULs, or end its text with one: the rest of the
+// field reads as blanks, in the fields and in the keys.
+TEST(TableFiles, CharacterFieldsPaddedWithNulsReadAsBlanks)
+{
+    TempFolder dir;
+    const std::string path = dir / "Methods.dbf";
+    WriteThreeMethods(path);
+    std::string bytes = ReadBytes(path);
+    const RawDbf raw = ReadRawDbf(path);
+    auto name = [&](int rec, const std::string &text) {
+        bytes.replace(raw.HeaderLen + static_cast<size_t>(rec) * raw.RecLen + 3, 60, text);
+    };
+    name(0, "PLAIN BOB" + std::string(51, '\0'));
+    name(1, std::string("CAMBRIDGE\0SURPRISE", 18) + std::string(42, '\0'));
+    name(2, std::string(60, '\0'));
+    bytes.replace(raw.HeaderLen + 2 * raw.RecLen + 161, 2, std::string(2, '\0')); // the group
+    WriteBytes(path, bytes);
+
+    TDbfTable t;
+    OpenMethods(t, path);
+    t.Go(1);
+    EXPECT_EQ(t.GetField("name"), "PLAIN BOB" + std::string(51, ' '));
+    t.Go(2);
+    EXPECT_EQ(t.GetField("name"), "CAMBRIDGE" + std::string(51, ' '));
+    t.Go(3);
+    EXPECT_EQ(t.GetField("name"), std::string(60, ' '));
+    EXPECT_EQ(t.GetField("group"), "  ");
+    t.SetOrderToTag("NAME");
+    EXPECT_TRUE(t.FindExact("8 PLAIN BOB"));
+    EXPECT_EQ(t.RecNo(), 1);
+    EXPECT_TRUE(t.FindExact("8 CAMBRIDGE"));
+    EXPECT_EQ(t.RecNo(), 2);
+    EXPECT_EQ(InOrder(t, "NAME"), (std::vector<int>{3, 2, 1}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// A repair on a full disk
+
+namespace {
+
+// A folder on a file system of its own of Bytes, mounted for the test where the test may
+// mount one (as root, with the right to mount); Path is empty where it may not.
+struct SmallFileSystem {
+    TempFolder Under;
+    std::string Path;
+    explicit SmallFileSystem(size_t bytes)
+    {
+        const std::string options = "size=" + std::to_string(bytes);
+        if (::mount("tmpfs", Under.Path.c_str(), "tmpfs", 0, options.c_str()) == 0) Path = Under.Path;
+    }
+    ~SmallFileSystem()
+    {
+        if (!Path.empty()) ::umount2(Path.c_str(), MNT_DETACH);
+    }
+};
+
+// Fills the file system that holds Folder, up to its last byte.
+void FillUp(const std::string &folder)
+{
+    const int fd = ::open((folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'f');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    while (::write(fd, "f", 1) > 0) {
+    }
+    ::close(fd);
+    // Not even an empty file more fits in some; where one does, it cannot hold a table.
+    const int probe = ::open((folder + "/probe").c_str(), O_WRONLY | O_CREAT, 0644);
+    if (probe >= 0) {
+        EXPECT_LT(::write(probe, block.data(), block.size()), 1);
+        ::close(probe);
+        ::unlink((folder + "/probe").c_str());
+    }
+}
+
+} // namespace
+
+// A save that ran out of space leaves a torn last record (or a count above the records). The
+// repair only drops the tail and rewrites the count, in place: it needs no new file, so the
+// table opens while the disk stays full, with every whole record. Two ways to have no room:
+// a full file system (where the test may mount one), and a folder in which no file can be
+// made (the table's owner may write the table but not the folder).
+TEST(TableRepair, ATornTailIsRepairedInPlaceWithNoRoomForAnotherFile)
+{
+    struct Case {
+        const char *what;
+        bool countAbove;
+    } tears[] = {
+        {"a torn last record", false},
+        {"a torn last record under a count above the records", true},
+    };
+    for (const auto &tear : tears) {
+        // A full file system.
+        {
+            SmallFileSystem fs(256 * 1024);
+            if (fs.Path.empty()) {
+                std::cout << "[ note ] no file system could be mounted here: the full one is not tried\n";
+            } else {
+                const std::string path = fs.Path + "/My_Lib.dbf";
+                WriteThreeMethods(path);
+                const RawDbf before = ReadRawDbf(path);
+                std::string bytes = ReadBytes(path);
+                bytes.pop_back();
+                if (tear.countAbove) PutCount(bytes, 4);
+                WriteBytes(path, bytes + std::string(before.RecLen / 2, 'x'));
+                FillUp(fs.Path);
+                {
+                    TDbfTable t;
+                    OpenMethods(t, path);
+                    EXPECT_EQ(t.RecordCount(), 3) << tear.what;
+                    t.SetOrderToTag("NAME");
+                    EXPECT_TRUE(t.FindExact("8 M2")) << tear.what;
+                }
+                const RawDbf after = ReadRawDbf(path);
+                EXPECT_EQ(after.Count, 3u) << tear.what;
+                EXPECT_EQ(after.Records, before.Records) << tear.what;
+                EXPECT_TRUE(after.EndsWithMark) << tear.what;
+                EXPECT_EQ(after.FileSize, before.FileSize) << tear.what;
+                EXPECT_EQ(FilesIn(fs.Path), (std::vector<std::string>{"My_Lib.dbf", "filler"})) << tear.what;
+            }
+        }
+        // A folder in which no file can be made, opened by a user who may write the table only.
+        if (::geteuid() != 0) {
+            std::cout << "[ note ] not root: the folder without room for a file is not tried\n";
+            continue;
+        }
+        TempFolder dir;
+        const std::string path = dir / "My_Lib.dbf";
+        WriteThreeMethods(path);
+        const RawDbf before = ReadRawDbf(path);
+        std::string bytes = ReadBytes(path);
+        bytes.pop_back();
+        if (tear.countAbove) PutCount(bytes, 4);
+        WriteBytes(path, bytes + std::string(before.RecLen / 2, 'x'));
+        const uid_t nobody = 65534;
+        ASSERT_EQ(::chown(path.c_str(), nobody, nobody), 0);
+        ASSERT_EQ(::chmod(dir.Path.c_str(), 0755), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int code = 9;
+            if (::setgid(nobody) == 0 && ::setuid(nobody) == 0) {
+                try {
+                    TDbfTable t;
+                    OpenMethods(t, path);
+                    t.Go(3);
+                    code = t.RecordCount() == 3 && Trimmed(t, "name") == "M2" ? 0 : 1;
+                } catch (const EDbfError &e) {
+                    std::fprintf(stderr, "%s\n", e.what());
+                    code = 2;
+                }
+            }
+            ::_exit(code);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << tear.what << ": status " << status;
+        const RawDbf after = ReadRawDbf(path);
+        EXPECT_EQ(after.Count, 3u) << tear.what;
+        EXPECT_EQ(after.Records, before.Records) << tear.what;
+        EXPECT_TRUE(after.EndsWithMark) << tear.what;
+        EXPECT_EQ(FilesIn(dir.Path), std::vector<std::string>{"My_Lib.dbf"}) << tear.what;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A table rebuilt beside itself
+
+namespace {
+
+// Another process opening the table: 1 when it finds it in use, 10 plus the number of records
+// when it opens it, 2 on any other error.
+int OtherProcessOpens(const std::string &path)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int code = 2;
+        try {
+            TDbfTable c;
+            c.FieldList = MethodLayout;
+            c.SetDbfFileName(path);
+            c.SetActive(true);
+            code = 10 + c.RecordCount();
+        } catch (const EDbfError &e) {
+            code = e.Code == TDbfErrorCode::InUse ? 1 : 2;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+// Whatever moment of putting a rebuilt table in place another process opens the table at, it
+// finds the old table in use, or the new one in use: never the old one free to work on once
+// the new one has its name (its changes would be lost). Afterwards it opens the new one.
+TEST(TableRebuild, AnotherProcessNeverGetsHoldOfTheReplacedTable)
+{
+    for (const bool fromCopy : {false, true}) {
+        TempFolder dir;
+        const std::string path = dir / "Methods.dbf";
+        WriteThreeMethods(path);
+        TDbfTable main;
+        OpenMethods(main, path);
+        std::map<std::string, int> seen;
+        TTableRewrite::SetStepHook([&](const char *step) { seen[step] = OtherProcessOpens(path); });
+        {
+            TTableRewrite rebuild(main, fromCopy);
+            Add(rebuild.Work, "6 ", "NEW");
+            EXPECT_EQ(OtherProcessOpens(path), 1);
+            rebuild.PutInPlace();
+        }
+        TTableRewrite::SetStepHook(nullptr);
+        EXPECT_EQ(seen, (std::map<std::string, int>{{"before the rename", 1}, {"after the rename", 1}, {"in place", 1}}))
+            << "from a copy: " << fromCopy;
+        // The table is open on the new file, with its tags.
+        const int count = fromCopy ? 4 : 1;
+        EXPECT_EQ(main.RecordCount(), count);
+        main.SetOrderToTag("NAME");
+        EXPECT_TRUE(main.FindExact("6 NEW"));
+        Add(main, "8 ", "AFTER");
+        main.SetActive(false);
+        EXPECT_EQ(OtherProcessOpens(path), 10 + count + 1);
+        EXPECT_EQ(FilesIn(dir.Path), std::vector<std::string>{"Methods.dbf"});
+    }
 }

@@ -1,63 +1,30 @@
+// The table layer's file and its durability: the errors, the field lists, opening (load and
+// check, the layout, the repair in place), creating, closing, and every write: appends,
+// replacements, deletions, and the safe rewrite of zap and pack.
 #include "DbfTable.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
-#include <filesystem>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "CodePage850.h"
-#include "DbfRebuild.h"
+#include "DbfDurable.h"
+#include "DbfInternal.h"
 #include "Delimited.h"
 #include "Text.h"
 
+using namespace DbfLayout;
+
+bool DbfLayout::HaltOn = true;
+
 namespace {
 
-constexpr unsigned char DbaseIV = 0x03;
-constexpr unsigned char LanguageCodePage850 = 0x02;
-constexpr char FieldEnd = 0x0D;
-constexpr char EndMark = 0x1A;
-constexpr int MaxKey = 100;
-constexpr int MaxFields = 255;
-constexpr int MaxWidth = 254;
-
-// Header offsets.
-constexpr size_t HdrDate = 1, HdrCount = 4, HdrLength = 8, HdrRecLen = 10, HdrIndexFlag = 28, HdrLanguage = 29;
-// Field descriptor offsets.
-constexpr size_t FdType = 11, FdWidth = 16, FdDecimals = 17, FdIndexFlag = 31;
-
-bool HaltOn = true;
 std::function<void(const std::string &)> RepairNotice;
-
-uint16_t Get16(const char *p)
-{
-    return static_cast<uint16_t>(static_cast<unsigned char>(p[0]) | (static_cast<unsigned char>(p[1]) << 8));
-}
-
-uint32_t Get32(const char *p)
-{
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
-    return v;
-}
-
-void Put16(char *p, uint16_t v)
-{
-    p[0] = static_cast<char>(v & 0xFF);
-    p[1] = static_cast<char>(v >> 8);
-}
-
-void Put32(char *p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
 
 void PutToday(char *p)
 {
@@ -77,80 +44,28 @@ std::string Trim(const std::string &s)
     return s.substr(b, e - b + 1);
 }
 
-bool SameName(const std::string &a, const std::string &b) { return UpperCase(a) == UpperCase(b); }
-
-std::string Hex(unsigned v)
+// The code page a header's language driver byte declares, for a message; 0 declares none.
+std::string CodePageOf(unsigned char driver)
 {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "0x%02X", v & 0xFFu);
-    return buf;
+    struct Page {
+        unsigned char Driver;
+        const char *Name;
+    };
+    static const Page pages[] = {
+        {0x01, "437"},  {0x02, "850"},  {0x03, "1252"}, {0x04, "10000 (Macintosh)"}, {0x57, "1252"},
+        {0x64, "852"},  {0x65, "866"},  {0x66, "865"},  {0x67, "861"},  {0x6A, "737"},  {0x6B, "857"},
+        {0x78, "950"},  {0x79, "949"},  {0x7A, "936"},  {0x7B, "932"},  {0x7C, "874"},  {0x7D, "1255"},
+        {0x7E, "1256"}, {0x96, "10007 (Macintosh Russian)"}, {0x97, "10029 (Macintosh Eastern European)"},
+        {0x98, "10006 (Macintosh Greek)"}, {0xC8, "1250"}, {0xC9, "1251"}, {0xCA, "1254"}, {0xCB, "1253"},
+    };
+    for (const auto &p : pages)
+        if (p.Driver == driver) return std::string("code page ") + p.Name + " (language driver " + Hex(driver) + ")";
+    return "an unknown code page (language driver " + Hex(driver) + ")";
 }
 
-// The names of a folder's files that match Name in any letter case.
-std::vector<std::string> MatchesAnyCase(const std::string &folder, const std::string &name)
-{
-    std::vector<std::string> out;
-    DIR *dir = ::opendir(folder.c_str());
-    if (!dir) return out;
-    const std::string want = UpperCase(name);
-    while (const dirent *e = ::readdir(dir))
-        if (UpperCase(e->d_name) == want) out.emplace_back(e->d_name);
-    ::closedir(dir);
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-void SyncFolder(const std::string &folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-bool WriteFully(int fd, const char *p, size_t size, uint64_t offset)
-{
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, p, size, static_cast<off_t>(offset));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        size -= static_cast<size_t>(n);
-        offset += static_cast<uint64_t>(n);
-    }
-    return true;
-}
-
-// The work file of a zap, pack, repair or creation, hidden beside the table and named by the
+// The work file of a zap, pack or creation, hidden beside the table and named by the
 // process that writes it, so that one left by a crash can be told from one in use.
 std::string WorkFileName(const std::string &path) { return DbfWorkFileName(path, "tmp"); }
-
-// The work files of this table (its own, and those of a rebuild of it) whose writer no longer
-// runs.
-void RemoveDeadWorkFilesOf(const std::string &path)
-{
-    const std::string folder = FolderOf(path);
-    const std::string prefix = UpperCase("." + NameOf(path) + ".");
-    DIR *dir = ::opendir(folder.c_str());
-    if (!dir) return;
-    std::vector<std::string> dead;
-    while (const dirent *e = ::readdir(dir)) {
-        const std::string n = e->d_name;
-        const std::string up = UpperCase(n);
-        if (up.size() <= prefix.size() + 4 || up.compare(0, prefix.size(), prefix) != 0) continue;
-        const std::string kind = up.substr(up.size() - 4);
-        if (kind != ".TMP" && kind != ".NEW") continue;
-        const std::string pid = n.substr(prefix.size(), n.size() - prefix.size() - 4);
-        if (pid.empty() || pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        const long p = std::strtol(pid.c_str(), nullptr, 10);
-        if (p > 0 && ::kill(static_cast<pid_t>(p), 0) != 0 && errno == ESRCH) dead.push_back(folder + "/" + n);
-    }
-    ::closedir(dir);
-    for (const auto &f : dead) ::unlink(f.c_str());
-}
 
 // Takes the exclusive lock and makes sure it is on the file that the path names now (a zap
 // or pack elsewhere may have renamed a new file over the one we opened).
@@ -166,45 +81,7 @@ LockResult LockFile(int fd, const std::string &path)
     return LockResult::Locked;
 }
 
-template <class F>
-void Guarded(F &&f)
-{
-    if (HaltOn) {
-        f();
-        return;
-    }
-    try {
-        f();
-    } catch (const EDbfError &) {
-    }
-}
-
-template <class R, class F>
-R Guarded(R fallback, F &&f)
-{
-    if (HaltOn) return f();
-    try {
-        return f();
-    } catch (const EDbfError &) {
-        return fallback;
-    }
-}
-
 } // namespace
-
-std::string FolderOf(const std::string &path)
-{
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string NameOf(const std::string &path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // ---------------------------------------------------------------------------------------------
 // Errors
@@ -229,6 +106,7 @@ const char *DbfErrorText(TDbfErrorCode code)
     case TDbfErrorCode::BadFieldList: return "Invalid field list";
     case TDbfErrorCode::Layout: return "Table has another field layout";
     case TDbfErrorCode::TooLong: return "Text too long for its field";
+    case TDbfErrorCode::CodePage: return "Table has another code page";
     }
     return "Table error";
 }
@@ -261,25 +139,6 @@ void TDbfTable::RequireRecord(const char *op) const
 void TDbfTable::SetErrorHalt(bool on) { HaltOn = on; }
 void TDbfTable::SetRepairNotice(std::function<void(const std::string &)> notice) { RepairNotice = std::move(notice); }
 bool TDbfTable::ErrorHalt() { return HaltOn; }
-
-// ---------------------------------------------------------------------------------------------
-// Files found in any letter case
-
-std::string FindFileAnyCase(const std::string &path)
-{
-    struct stat st{};
-    if (::stat(path.c_str(), &st) == 0) return path;
-    const auto names = MatchesAnyCase(FolderOf(path), NameOf(path));
-    return names.empty() ? std::string() : FolderOf(path) + "/" + names.front();
-}
-
-bool RemoveFileAnyCase(const std::string &path)
-{
-    bool removed = false;
-    for (const auto &n : MatchesAnyCase(FolderOf(path), NameOf(path)))
-        if (::unlink((FolderOf(path) + "/" + n).c_str()) == 0) removed = true;
-    return removed;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Field lists
@@ -410,15 +269,9 @@ void TDbfTable::CreateMissing(const std::string &path)
     // Written whole beside the table and linked into place, so that the table appears
     // complete or not at all, and never over one that another program made meanwhile.
     const std::string work = WorkFileName(path);
-    const int fd = ::open(work.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = WriteWorkFile(work, content.data(), content.size());
     if (fd < 0) Fail(TDbfErrorCode::Create, op, std::strerror(errno));
-    const bool written = WriteFully(fd, content.data(), content.size(), 0) && ::fsync(fd) == 0;
-    const int saved = errno;
     ::close(fd);
-    if (!written) {
-        ::unlink(work.c_str());
-        Fail(TDbfErrorCode::Create, op, std::strerror(saved));
-    }
     if (::link(work.c_str(), path.c_str()) != 0 && errno != EEXIST) {
         const int err = errno;
         // A file system without hard links: a rename still never leaves half a table.
@@ -482,6 +335,26 @@ void TDbfTable::OpenFile()
     }
 }
 
+void TDbfTable::TakeOverFile(TDbfTable &Work, const std::string &Path)
+{
+    const int fd = Work.FFd;
+    Work.FFd = -1;
+    Work.CloseFile();
+    CloseFile();
+    FFd = fd;
+    FPath = Path;
+    try {
+        RequireOpen("Open");
+        LoadAndCheck();
+        BuildIndexes();
+        FBuffer.assign(static_cast<size_t>(FRecLen), ' ');
+        First();
+    } catch (...) {
+        CloseFile();
+        throw;
+    }
+}
+
 std::string TDbfTable::LoadAndCheck()
 {
     const char *op = "Open";
@@ -494,6 +367,11 @@ std::string TDbfTable::LoadAndCheck()
     if (::pread(FFd, fixed, 32, 0) != 32) Fail(TDbfErrorCode::Read, op, "the header cannot be read");
     if (static_cast<unsigned char>(fixed[0]) != DbaseIV)
         Fail(TDbfErrorCode::Damaged, op, "not a dBase IV table (version byte " + Hex(static_cast<unsigned char>(fixed[0])) + ")");
+    // Text is read and written in code page 850 only: a table in another would come back
+    // garbled, and our appends would mix two code pages in one file.
+    const auto language = static_cast<unsigned char>(fixed[HdrLanguage]);
+    if (language != 0 && language != LanguageCodePage850)
+        Fail(TDbfErrorCode::CodePage, op, "the table declares " + CodePageOf(language) + "; this program reads code page 850 only");
     const uint16_t headerLen = Get16(fixed + HdrLength);
     const uint16_t recLen = Get16(fixed + HdrRecLen);
     const uint32_t count = Get32(fixed + HdrCount);
@@ -557,6 +435,16 @@ std::string TDbfTable::LoadAndCheck()
         if (n <= 0) Fail(TDbfErrorCode::Read, op, n < 0 ? std::strerror(errno) : "the file ended early");
         done += static_cast<size_t>(n);
     }
+    // Some writers pad a character field with NULs, or end its text with one: what follows
+    // the first NUL reads as blanks, as dBase pads.
+    for (const auto &f : FFields) {
+        if (f.Type != 'C') continue;
+        for (uint32_t r = 0; r < FCount; ++r) {
+            char *field = FData.data() + static_cast<size_t>(r) * recLen + static_cast<size_t>(f.Offset);
+            if (auto *nul = static_cast<char *>(std::memchr(field, '\0', static_cast<size_t>(f.Width))))
+                std::memset(nul, ' ', static_cast<size_t>(field + f.Width - nul));
+        }
+    }
     for (uint32_t r = 0; r < FCount; ++r) {
         const char flag = Rec(r)[0];
         if (flag != ' ' && flag != '*')
@@ -569,14 +457,23 @@ std::string TDbfTable::LoadAndCheck()
         tailIsMark = ::pread(FFd, &b, 1, static_cast<off_t>(headerLen + whole * recLen)) == 1 && b == EndMark;
     }
     if (count != whole || (tail != 0 && !tailIsMark)) {
-        // The whole records, under a header that counts them, written beside the table and
-        // renamed over it. A count above them is an append a power failure took back: the
+        // No record moves: the torn tail is cut off (its first byte becoming the end mark, so
+        // that the file never grows) and the count rewritten, in place, so that the repair
+        // needs no room on a full disk. Cut short at any point, it is done again at the next
+        // opening. A count above the records is an append a power failure took back: the
         // records it counted are gone, and the user hears of it.
-        Put32(&FHeader[HdrCount], FCount);
-        std::vector<char> content(FHeader);
-        content.insert(content.end(), FData.begin(), FData.end());
-        content.push_back(EndMark);
-        ReplaceFile("Open (repairing the record count)", content);
+        const char *rop = "Open (repairing the record count)";
+        const uint64_t end = headerLen + whole * recLen;
+        const char mark = EndMark;
+        if (tail != 0) {
+            if (::ftruncate(FFd, static_cast<off_t>(end + 1)) != 0) Fail(TDbfErrorCode::Write, rop, std::strerror(errno));
+            WriteAt(rop, &mark, 1, end);
+        } else {
+            // Added where there is room for it: a table reads as well without it.
+            (void)WriteFully(FFd, &mark, 1, end);
+        }
+        WriteCount(rop);
+        if (::fsync(FFd) != 0) Fail(TDbfErrorCode::Write, rop, std::strerror(errno));
         if (count > whole) {
             auto records = [](uint64_t n) { return std::to_string(n) + (n == 1 ? " record" : " records"); };
             return "The table " + FPath + " was damaged: its header counted " + records(count) +
@@ -616,539 +513,6 @@ void TDbfTable::CheckLayout() const
         if (have.Type != need.Type || have.Width != need.Width)
             Fail(TDbfErrorCode::Layout, op, "the field " + have.Name + " is " + form(have) + " where this program has " + form(need));
     }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Tags: key expressions compiled to pieces of the record
-
-namespace {
-
-struct Token {
-    enum Kind { Name, Number, Plus, Open, Close, Comma, End } kind;
-    std::string text;
-};
-
-class ExpressionReader {
-public:
-    explicit ExpressionReader(const std::string &s) : S(s) { Next(); }
-    Token T{Token::End, ""};
-
-    void Next()
-    {
-        while (I < S.size() && (S[I] == ' ' || S[I] == '\t')) ++I;
-        if (I >= S.size()) {
-            T = {Token::End, ""};
-            return;
-        }
-        const char c = S[I];
-        if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
-            const size_t b = I;
-            while (I < S.size() && (std::isalnum(static_cast<unsigned char>(S[I])) || S[I] == '_')) ++I;
-            T = {Token::Name, S.substr(b, I - b)};
-        } else if (std::isdigit(static_cast<unsigned char>(c))) {
-            const size_t b = I;
-            while (I < S.size() && std::isdigit(static_cast<unsigned char>(S[I]))) ++I;
-            T = {Token::Number, S.substr(b, I - b)};
-        } else {
-            ++I;
-            switch (c) {
-            case '+': T = {Token::Plus, "+"}; break;
-            case '(': T = {Token::Open, "("}; break;
-            case ')': T = {Token::Close, ")"}; break;
-            case ',': T = {Token::Comma, ","}; break;
-            default: throw std::string("the character '") + c + "' is not understood";
-            }
-        }
-    }
-
-private:
-    const std::string &S;
-    size_t I = 0;
-};
-
-} // namespace
-
-void TDbfTable::CompileTag(const TDbfTag &tag, Index &ix) const
-{
-    struct Piece {
-        int Offset, Length;
-        bool Upper;
-    };
-    using Pieces = std::vector<Piece>;
-    ExpressionReader r(tag.Expression);
-
-    auto expect = [&](Token::Kind k, const char *what) {
-        if (r.T.kind != k) throw std::string("expected ") + what;
-        r.Next();
-    };
-    std::function<Pieces()> expr;
-    std::function<Pieces()> term = [&]() -> Pieces {
-        if (r.T.kind == Token::Open) {
-            r.Next();
-            Pieces p = expr();
-            expect(Token::Close, "')'");
-            return p;
-        }
-        if (r.T.kind != Token::Name) throw std::string("expected a field or a function");
-        const std::string name = r.T.text;
-        r.Next();
-        if (r.T.kind == Token::Open) {
-            r.Next();
-            Pieces p = expr();
-            if (SameName(name, "UPPER")) {
-                for (auto &x : p) x.Upper = true;
-            } else if (SameName(name, "LEFT")) {
-                expect(Token::Comma, "',' in Left");
-                if (r.T.kind != Token::Number || r.T.text.size() > 4) throw std::string("expected a length in Left");
-                int keep = std::stoi(r.T.text);
-                r.Next();
-                Pieces cut;
-                for (auto &x : p) {
-                    if (keep <= 0) break;
-                    cut.push_back({x.Offset, std::min(x.Length, keep), x.Upper});
-                    keep -= x.Length;
-                }
-                p = cut;
-            } else {
-                throw "the function " + name + " is not supported";
-            }
-            expect(Token::Close, "')'");
-            return p;
-        }
-        for (const auto &f : FFields)
-            if (SameName(f.Name, name)) return {{f.Offset, f.Width, false}};
-        throw "the table has no field " + name;
-    };
-    expr = [&]() -> Pieces {
-        Pieces p = term();
-        while (r.T.kind == Token::Plus) {
-            r.Next();
-            Pieces q = term();
-            p.insert(p.end(), q.begin(), q.end());
-        }
-        return p;
-    };
-
-    Pieces pieces;
-    try {
-        pieces = expr();
-        if (r.T.kind != Token::End) throw std::string("unexpected '") + r.T.text + "'";
-    } catch (const std::string &why) {
-        Fail(TDbfErrorCode::BadTag, "Open", "tag " + tag.Name + " \"" + tag.Expression + "\": " + why);
-    }
-    ix.Name = UpperCase(tag.Name);
-    ix.Segments.clear();
-    ix.KeyLen = 0;
-    // A key holds at most 100 characters: what lies past them is not part of it.
-    for (const auto &p : pieces) {
-        const int len = std::min(p.Length, MaxKey - ix.KeyLen);
-        if (len <= 0) break;
-        ix.Segments.push_back({p.Offset, len, p.Upper});
-        ix.KeyLen += len;
-    }
-    if (ix.KeyLen == 0) Fail(TDbfErrorCode::BadTag, "Open", "tag " + tag.Name + " has an empty key");
-}
-
-void TDbfTable::MakeKey(const Index &ix, uint32_t rec, char *out) const
-{
-    const char *r = Rec(rec);
-    for (const auto &s : ix.Segments) {
-        std::memcpy(out, r + s.Offset, static_cast<size_t>(s.Length));
-        if (s.Upper)
-            for (int i = 0; i < s.Length; ++i) out[i] = UpperChar(out[i]);
-        out += s.Length;
-    }
-}
-
-namespace {
-
-// Key order, and record order among equal keys, so that a tag lists duplicates as they
-// were added.
-struct KeyLess {
-    const char *keys;
-    size_t len;
-    bool operator()(uint32_t a, uint32_t b) const
-    {
-        const int c = std::memcmp(keys + a * len, keys + b * len, len);
-        return c != 0 ? c < 0 : a < b;
-    }
-};
-
-} // namespace
-
-void TDbfTable::RebuildIndex(Index &ix)
-{
-    const auto len = static_cast<size_t>(ix.KeyLen);
-    ix.Keys.assign(static_cast<size_t>(FCount) * len, 0);
-    for (uint32_t r = 0; r < FCount; ++r) MakeKey(ix, r, ix.Keys.data() + r * len);
-    ix.Order.resize(FCount);
-    ix.Pending.clear();
-    // The keys compared through an 8-byte head first: most pairs differ there, which keeps
-    // the sort in cache.
-    struct Entry {
-        uint64_t head;
-        uint32_t rec;
-    };
-    std::vector<Entry> entries(FCount);
-    for (uint32_t r = 0; r < FCount; ++r) {
-        uint64_t h = 0;
-        const auto *k = reinterpret_cast<const unsigned char *>(ix.Keys.data() + r * len);
-        for (size_t i = 0; i < 8; ++i) h = (h << 8) | (i < len ? k[i] : 0);
-        entries[r] = {h, r};
-    }
-    const char *keys = ix.Keys.data();
-    std::sort(entries.begin(), entries.end(), [keys, len](const Entry &a, const Entry &b) {
-        if (a.head != b.head) return a.head < b.head;
-        if (len > 8) {
-            const int c = std::memcmp(keys + a.rec * len + 8, keys + b.rec * len + 8, len - 8);
-            if (c != 0) return c < 0;
-        }
-        return a.rec < b.rec;
-    });
-    for (uint32_t i = 0; i < FCount; ++i) ix.Order[i] = entries[i].rec;
-}
-
-void TDbfTable::BuildIndexes()
-{
-    FIndexes.clear();
-    for (const auto &tag : Tags) {
-        Index ix;
-        CompileTag(tag, ix);
-        for (const auto &other : FIndexes)
-            if (other.Name == ix.Name) Fail(TDbfErrorCode::BadTag, "Open", "the tag " + ix.Name + " comes twice");
-        FIndexes.push_back(std::move(ix));
-    }
-    for (auto &ix : FIndexes) RebuildIndex(ix);
-}
-
-void TDbfTable::Flush(Index &ix)
-{
-    if (ix.Pending.empty()) return;
-    const KeyLess less{ix.Keys.data(), static_cast<size_t>(ix.KeyLen)};
-    if (ix.Pending.size() == 1) {
-        const auto at = std::upper_bound(ix.Order.begin(), ix.Order.end(), ix.Pending[0], less);
-        ix.Order.insert(at, ix.Pending[0]);
-    } else {
-        std::sort(ix.Pending.begin(), ix.Pending.end(), less);
-        const size_t mid = ix.Order.size();
-        ix.Order.insert(ix.Order.end(), ix.Pending.begin(), ix.Pending.end());
-        std::inplace_merge(ix.Order.begin(), ix.Order.begin() + static_cast<std::ptrdiff_t>(mid), ix.Order.end(), less);
-    }
-    ix.Pending.clear();
-}
-
-void TDbfTable::FlushAll()
-{
-    for (auto &ix : FIndexes) Flush(ix);
-}
-
-size_t TDbfTable::Locate(const Index &ix, uint32_t rec) const
-{
-    const KeyLess less{ix.Keys.data(), static_cast<size_t>(ix.KeyLen)};
-    return static_cast<size_t>(std::lower_bound(ix.Order.begin(), ix.Order.end(), rec, less) - ix.Order.begin());
-}
-
-void TDbfTable::Reindex()
-{
-    Guarded([&] {
-        RequireOpen("Reindex");
-        for (auto &ix : FIndexes) RebuildIndex(ix);
-        Changed();
-    });
-}
-
-void TDbfTable::SetOrderToTag(const std::string &tag)
-{
-    Guarded([&] {
-        RequireOpen("SetOrderToTag");
-        int found = -1;
-        if (!tag.empty()) {
-            for (size_t i = 0; i < FIndexes.size(); ++i)
-                if (FIndexes[i].Name == UpperCase(tag)) found = static_cast<int>(i);
-            if (found < 0) Fail(TDbfErrorCode::NoTag, "SetOrderToTag", "no tag " + tag);
-        }
-        FTag = found;
-        if (FEof) FEofPos = OrderSize();
-    });
-}
-
-std::string TDbfTable::OrderTag() const { return FTag < 0 ? std::string() : FIndexes[static_cast<size_t>(FTag)].Name; }
-
-int TDbfTable::KeyLength() const { return FTag < 0 ? 0 : FIndexes[static_cast<size_t>(FTag)].KeyLen; }
-
-// ---------------------------------------------------------------------------------------------
-// Movement
-
-uint32_t TDbfTable::At(size_t pos) const
-{
-    return FTag < 0 ? static_cast<uint32_t>(pos) : FIndexes[static_cast<size_t>(FTag)].Order[pos];
-}
-
-size_t TDbfTable::PosOf(uint32_t rec)
-{
-    if (FTag < 0) return rec;
-    auto &ix = FIndexes[static_cast<size_t>(FTag)];
-    Flush(ix);
-    return Locate(ix, rec);
-}
-
-bool TDbfTable::Holds(uint32_t rec) const
-{
-    for (const auto &t : FScope) {
-        if (!t.Possible) return false;
-        if (std::memcmp(Rec(rec) + t.Offset, t.Value.data(), t.Value.size()) != 0) return false;
-    }
-    return true;
-}
-
-void TDbfTable::Land(size_t pos)
-{
-    FRec = At(pos);
-    FEof = false;
-    FBof = false;
-    std::memcpy(FBuffer.data(), Rec(static_cast<uint32_t>(FRec)), static_cast<size_t>(FRecLen));
-}
-
-void TDbfTable::SetEof(size_t pos)
-{
-    FRec = -1;
-    FEof = true;
-    FEofPos = pos;
-}
-
-void TDbfTable::Changed()
-{
-    if (FControlsOff == 0 && OnDataChange) OnDataChange();
-}
-
-void TDbfTable::DisableControls() { ++FControlsOff; }
-
-void TDbfTable::EnableControls()
-{
-    if (FControlsOff > 0 && --FControlsOff == 0) Changed();
-}
-
-void TDbfTable::First()
-{
-    Guarded([&] {
-        RequireOpen("First");
-        if (FTag >= 0) Flush(FIndexes[static_cast<size_t>(FTag)]);
-        const size_t n = OrderSize();
-        size_t p = 0;
-        while (p < n && !Visible(At(p))) ++p;
-        FBof = false;
-        if (p == n) {
-            SetEof(n);
-            std::fill(FBuffer.begin(), FBuffer.end(), ' ');
-        } else if (!FScope.empty() && !Holds(At(p))) {
-            SetEof(p);
-        } else {
-            Land(p);
-        }
-        Changed();
-    });
-}
-
-void TDbfTable::Skip(int n)
-{
-    Guarded([&] {
-        RequireOpen("Skip");
-        const size_t size = OrderSize();
-        for (; n > 0 && !FEof; --n) {
-            size_t p = PosOf(static_cast<uint32_t>(FRec)) + 1;
-            while (p < size && !Visible(At(p))) ++p;
-            if (p == size) SetEof(size);
-            else if (!FScope.empty() && !Holds(At(p))) SetEof(p); // the WHILE scope ends here
-            else Land(p);
-        }
-        for (; n < 0; ++n) {
-            if (FTag >= 0) Flush(FIndexes[static_cast<size_t>(FTag)]);
-            size_t p = FEof ? std::min(FEofPos, size) : PosOf(static_cast<uint32_t>(FRec));
-            bool moved = false;
-            while (p > 0) {
-                --p;
-                if (Visible(At(p))) {
-                    Land(p);
-                    moved = true;
-                    break;
-                }
-            }
-            if (!moved) {
-                FBof = true;
-                break;
-            }
-        }
-        Changed();
-    });
-}
-
-void TDbfTable::Go(int recNo)
-{
-    Guarded([&] {
-        RequireOpen("Go");
-        if (recNo < 1 || static_cast<uint32_t>(recNo) > FCount)
-            Fail(TDbfErrorCode::BadRecNo, "Go", "record " + std::to_string(recNo) + " of " + std::to_string(FCount));
-        const auto rec = static_cast<uint32_t>(recNo - 1);
-        if (!Visible(rec)) Fail(TDbfErrorCode::DeletedRecord, "Go", "record " + std::to_string(recNo));
-        FRec = rec;
-        FEof = false;
-        FBof = false;
-        std::memcpy(FBuffer.data(), Rec(rec), static_cast<size_t>(FRecLen));
-        Changed();
-    });
-}
-
-int TDbfTable::RecNo() const
-{
-    if (FFd < 0) return 0;
-    return FEof ? static_cast<int>(FCount) + 1 : static_cast<int>(FRec) + 1;
-}
-
-void TDbfTable::SetWhileTo(const TDbfScope &scope)
-{
-    Guarded([&] {
-        RequireOpen("SetWhileTo");
-        std::vector<ScopeTerm> terms;
-        for (const auto &t : scope.Terms) {
-            const auto &f = FFields[static_cast<size_t>(FieldIndex(t.Field, "SetWhileTo"))];
-            std::string v = Latin1ToOem(t.Value);
-            bool possible = true;
-            if (v.size() > static_cast<size_t>(f.Width)) {
-                possible = v.find_first_not_of(' ', static_cast<size_t>(f.Width)) == std::string::npos;
-                v.resize(static_cast<size_t>(f.Width));
-            }
-            v.resize(static_cast<size_t>(f.Width), ' ');
-            terms.push_back({f.Offset, v, possible});
-        }
-        FScope = std::move(terms);
-        if (!FScope.empty() && !FEof && FRec >= 0 && !Holds(static_cast<uint32_t>(FRec)))
-            SetEof(PosOf(static_cast<uint32_t>(FRec)));
-        Changed();
-    });
-}
-
-// ---------------------------------------------------------------------------------------------
-// Seeks
-
-void TDbfTable::LoadLastForFailedSeek()
-{
-    // The record buffer holds the last record in the controlling order (within the scope).
-    const size_t n = OrderSize();
-    size_t p = n;
-    int64_t last = -1, lastInScope = -1;
-    while (p > 0 && lastInScope < 0) {
-        --p;
-        const uint32_t r = At(p);
-        if (!Visible(r)) continue;
-        if (last < 0) last = r;
-        if (FScope.empty() || Holds(r)) lastInScope = r;
-    }
-    const int64_t pick = lastInScope >= 0 ? lastInScope : last;
-    if (pick >= 0) std::memcpy(FBuffer.data(), Rec(static_cast<uint32_t>(pick)), static_cast<size_t>(FRecLen));
-}
-
-bool TDbfTable::Seek(const std::string &key, SeekMode mode, const char *op)
-{
-    RequireOpen(op);
-    if (FTag < 0) Fail(TDbfErrorCode::NoIndex, op, "a seek needs an index tag");
-    auto &ix = FIndexes[static_cast<size_t>(FTag)];
-    Flush(ix);
-    const auto len = static_cast<size_t>(ix.KeyLen);
-
-    std::string text = Latin1ToOem(key.size() > static_cast<size_t>(MaxKey) ? key.substr(0, MaxKey) : key);
-    if (text.size() > len && text.find_first_not_of(' ', len) == std::string::npos) text.resize(len);
-    if (mode == SeekMode::Exact && text.size() < len) text.resize(len, ' ');
-    const size_t tl = text.size();
-
-    // Stored key against the text: 0 when the key begins with it.
-    auto compare = [&](uint32_t rec) {
-        const int c = std::memcmp(ix.Keys.data() + rec * len, text.data(), std::min(len, tl));
-        if (c != 0) return c;
-        return tl > len ? -1 : 0;
-    };
-    const auto lb = std::partition_point(ix.Order.begin(), ix.Order.end(), [&](uint32_t rec) { return compare(rec) < 0; });
-    size_t p = static_cast<size_t>(lb - ix.Order.begin());
-    const size_t n = ix.Order.size();
-    while (p < n && !Visible(ix.Order[p])) ++p;
-
-    FBof = false;
-    bool found = false;
-    if (p < n && compare(ix.Order[p]) == 0) {
-        if (FScope.empty() || Holds(ix.Order[p])) {
-            Land(p);
-            found = true;
-        } else {
-            SetEof(n);
-            LoadLastForFailedSeek();
-        }
-    } else if (mode == SeekMode::Near && p < n) {
-        if (FScope.empty() || Holds(ix.Order[p])) Land(p);
-        else SetEof(p);
-    } else {
-        SetEof(n);
-        LoadLastForFailedSeek();
-    }
-    Changed();
-    return found;
-}
-
-bool TDbfTable::Find(const std::string &key)
-{
-    return Guarded(false, [&] { return Seek(key, SeekMode::Prefix, "Find"); });
-}
-
-bool TDbfTable::FindExact(const std::string &key)
-{
-    return Guarded(false, [&] { return Seek(key, SeekMode::Exact, "FindExact"); });
-}
-
-bool TDbfTable::FindNear(const std::string &key)
-{
-    return Guarded(false, [&] { return Seek(key, SeekMode::Near, "FindNear"); });
-}
-
-// ---------------------------------------------------------------------------------------------
-// The record buffer
-
-int TDbfTable::FieldIndex(const std::string &name, const char *op) const
-{
-    for (size_t i = 0; i < FFields.size(); ++i)
-        if (SameName(FFields[i].Name, name)) return static_cast<int>(i);
-    Fail(TDbfErrorCode::NoField, op, "no field " + name);
-}
-
-std::string TDbfTable::GetField(const std::string &name) const
-{
-    return Guarded(std::string(), [&] {
-        RequireOpen("GetField");
-        const auto &f = FFields[static_cast<size_t>(FieldIndex(name, "GetField"))];
-        return OemToLatin1(std::string(FBuffer.data() + f.Offset, static_cast<size_t>(f.Width)));
-    });
-}
-
-void TDbfTable::SetField(const std::string &name, const std::string &text)
-{
-    Guarded([&] {
-        RequireOpen("SetField");
-        const auto &f = FFields[static_cast<size_t>(FieldIndex(name, "SetField"))];
-        const auto width = static_cast<size_t>(f.Width);
-        if (text.size() > width && text.find_first_not_of(' ', width) != std::string::npos)
-            Fail(TDbfErrorCode::TooLong, "SetField",
-                 "the text for " + f.Name + " has " + std::to_string(text.size()) + " characters; the field holds " + std::to_string(width));
-        char *to = FBuffer.data() + f.Offset;
-        const size_t n = std::min(width, text.size());
-        std::memcpy(to, text.data(), n);
-        std::memset(to + n, ' ', width - n);
-        Latin1ToOem(to, n);
-    });
-}
-
-void TDbfTable::ClearRecord()
-{
-    Guarded([&] {
-        RequireOpen("ClearRecord");
-        std::fill(FBuffer.begin(), FBuffer.end(), ' ');
-    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1269,21 +633,20 @@ void TDbfTable::ReplaceFile(const char *op, const std::vector<char> &content)
     // The new table is written whole beside the old, made durable, locked, and renamed over
     // it: whatever stops the program, the file is the old table or the new one.
     const std::string work = WorkFileName(FPath);
-    const int fd = ::open(work.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) Fail(TDbfErrorCode::Write, op, std::strerror(errno));
     struct stat st{};
-    if (::fstat(FFd, &st) == 0) ::fchmod(fd, st.st_mode & 07777);
-    auto give_up = [&](int err) {
+    const bool known = ::fstat(FFd, &st) == 0;
+    const mode_t mode = st.st_mode & 07777;
+    const int fd = WriteWorkFile(work, content.data(), content.size(), known ? &mode : nullptr);
+    if (fd < 0) Fail(TDbfErrorCode::Write, op, std::strerror(errno));
+    if (SyncAndRename(fd, work, FPath)) {
+        const int err = errno;
         ::close(fd);
         ::unlink(work.c_str());
         Fail(TDbfErrorCode::Write, op, std::strerror(err));
-    };
-    if (!WriteFully(fd, content.data(), content.size(), 0) || ::fsync(fd) != 0) give_up(errno);
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) give_up(errno);
-    if (::rename(work.c_str(), FPath.c_str()) != 0) give_up(errno);
-    SyncFolder(FolderOf(FPath));
+    }
     ::close(FFd);
     FFd = fd;
+    SyncFolder(FolderOf(FPath));
 }
 
 void TDbfTable::Zap()
@@ -1359,13 +722,12 @@ TDbfAppendResult TDbfTable::AppendFromDelimited(const std::string &path)
                 Latin1ToOem(to, v.size());
             }
         }
-        const int first = static_cast<int>(FCount) + 1;
         AddRecords(op, records, static_cast<uint32_t>(read.Records.size()));
         result.Appended = static_cast<int>(read.Records.size());
-        for (size_t i : read.CutRecords) result.CutRecNos.push_back(first + static_cast<int>(i));
         if (result.Appended > 0)
             std::memcpy(FBuffer.data(), Rec(static_cast<uint32_t>(FRec)), static_cast<size_t>(FRecLen));
         Changed();
     });
     return result;
 }
+

@@ -1,0 +1,52 @@
+// What keeps a table whole on disk, for the table layer and the rewrite beside a table: the
+// files of a folder found in any letter case, the work files written beside a table (their
+// names, and the one rule by which a dead one is removed), the fsync-and-rename that puts a
+// work file in place, and the sync of a folder.
+//
+// A work file is hidden beside its table and carries the number of the process that writes
+// it (".Methods.dbf.1234.new"), and it is held under an exclusive lock (flock) while it is
+// written, so that one left by a crash or a halt can be told from one in use: it is dead once
+// that process no longer runs and nobody holds its lock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+// Removes every file in Path's folder whose name matches Path's name in any letter case
+// (an index or a work table left by another tool); true when one was removed. A file that
+// is not there is passed over.
+bool RemoveFileAnyCase(const std::string &path);
+// Path itself when it exists, else the file of that name in any letter case in its folder,
+// else empty.
+std::string FindFileAnyCase(const std::string &path);
+// The folder a file's path names ("." for a bare name) and the file's name in it.
+std::string FolderOf(const std::string &path);
+std::string NameOf(const std::string &path);
+
+// The work file of the given kind ("new", "tmp") beside Path, named by this process.
+std::string DbfWorkFileName(const std::string &path, const std::string &kind);
+
+// Removes from Folder every dead work file, and each of the work tables named in WorkTables
+// (file names, found in any letter case) that no process holds open. Returns the names of the
+// files removed.
+std::vector<std::string> RemoveDeadWorkFiles(const std::string &folder, const std::vector<std::string> &workTables = {});
+// The same for the work files of one table (its zaps, packs and rewrites).
+void RemoveDeadWorkFilesOf(const std::string &table);
+
+// Writes Size bytes at Offset whole, through interruptions; false (errno set) when it fails.
+bool WriteFully(int fd, const char *p, size_t size, uint64_t offset);
+// Makes a work file at Path holding Data, held under this process's lock and durable: its
+// descriptor, or -1 (errno set, nothing left behind). Mode, where given, is its permissions
+// exactly; otherwise it is made as any new file (0644 within the umask).
+int WriteWorkFile(const std::string &path, const char *data, size_t size, const mode_t *mode = nullptr);
+// The fsync-and-rename sequence: the work file open as Fd made durable and renamed over
+// Target; null when it is done, else the step that failed ("Sync", "Rename"), errno set. The
+// folder is then made durable with SyncFolder.
+const char *SyncAndRename(int fd, const std::string &work, const std::string &target);
+// Makes a folder's entries (a rename, a new link) durable; a failure is a table error (Write),
+// for the change may not last.
+void SyncFolder(const std::string &folder);
