@@ -107,7 +107,8 @@ void End(pid_t pid, int signal)
 }
 
 // The sink's monitor, recorded on a thread of its own: 16-bit stereo frames, and the time on
-// our clock at which the first was captured (each read, less the stream's latency, bounds it).
+// our clock at which the first was captured (each read, less the stream's latency, tells it;
+// the middle of those is taken, since a read may end late or a latency be misreported).
 class Recorder {
 public:
     bool Start(const std::string &Server)
@@ -129,6 +130,10 @@ public:
         if (thread.joinable()) thread.join();
         if (stream) pa_simple_free(stream);
         stream = nullptr;
+        if (!firsts.empty()) {
+            std::nth_element(firsts.begin(), firsts.begin() + static_cast<long>(firsts.size() / 2), firsts.end());
+            FirstMicros = firsts[firsts.size() / 2];
+        }
     }
     // Frame k was captured at FirstMicros + k / Rate seconds.
     std::vector<int16_t> Frames;
@@ -147,15 +152,14 @@ private:
             const auto latency = static_cast<int64_t>(pa_simple_get_latency(stream, &error));
             frames += ChunkFrames;
             const int64_t first = now - latency - static_cast<int64_t>(1e6 * static_cast<double>(frames) / Rate);
-            std::lock_guard<std::mutex> lock(m);
-            FirstMicros = std::min(FirstMicros, first);
+            firsts.push_back(first);
             Frames.insert(Frames.end(), chunk.begin(), chunk.end());
         }
     }
     pa_simple *stream = nullptr;
     std::thread thread;
     std::atomic<bool> running{true};
-    std::mutex m;
+    std::vector<int64_t> firsts;
 };
 
 // The recording's frame at a time on our clock.
@@ -167,7 +171,13 @@ int64_t MicrosAt(const Recorder &rec, long Frame)
 {
     return rec.FirstMicros + static_cast<int64_t>(1e6 * static_cast<double>(Frame) / Rate);
 }
+// The server ran dry: exact silence (the synthesiser's own silence carries its dither).
 bool SilentFrame(const Recorder &rec, size_t f) { return rec.Frames[2 * f] == 0 && rec.Frames[2 * f + 1] == 0; }
+// The bells are heard.
+bool SoundingFrame(const Recorder &rec, size_t f)
+{
+    return std::abs(rec.Frames[2 * f]) + std::abs(rec.Frames[2 * f + 1]) > 60;
+}
 
 struct Blow {
     int bell;
@@ -364,7 +374,7 @@ int main(int argc, char **argv)
     std::printf("server_blows_dropped_late: %d count\n", dropped);
 
     // The short rings: each one's first blow sounds out of silence, so its sound begins at the
-    // first frame recorded after silence; the blows handed over whose sound would come after
+    // first frame recorded after the press that is more than dither; the blows handed over whose sound would come after
     // the Stop are looked for where they would be heard.
     std::vector<float> mono(frames);
     for (size_t f = 0; f < frames; ++f) mono[f] = static_cast<float>(rec.Frames[2 * f]) + rec.Frames[2 * f + 1];
@@ -375,10 +385,9 @@ int main(int argc, char **argv)
         const ShortRing &ring = shorts[r];
         if (ring.blows.empty()) continue;
         long f = std::max<long>(0, FrameAt(rec, ring.pressed));
-        while (f < static_cast<long>(frames) && SilentFrame(rec, static_cast<size_t>(f))) ++f;
+        while (f < static_cast<long>(frames) && !SoundingFrame(rec, static_cast<size_t>(f))) ++f;
         if (f >= static_cast<long>(frames)) continue;
         const double delay = static_cast<double>(MicrosAt(rec, f) - ring.blows[0].due) * 1e-3;
-        delays.push_back(delay);
         int after = 0;
         for (const Blow &b : ring.blows) {
             const int64_t heardAt = b.due + static_cast<int64_t>(delay * 1000);

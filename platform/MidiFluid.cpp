@@ -90,6 +90,9 @@ int64_t TClockTie::Offset(int64_t Now, int64_t SynthNow, int64_t Due, std::optio
     // wherever in a burst the tie was made. Otherwise the moment of the tie stands for it.
     FellBehind = false;
     const int64_t seen = Now - SynthNow; // the front is never later than what is seen now
+    // A front more than a burst and a lead before what is seen is out of date (the output
+    // has fallen behind since): what is seen stands instead.
+    if (Front && *Front < seen - (Burst + Lead)) Front.reset();
     const int64_t target =
         Front ? std::min(*Front, seen) + std::max<int64_t>(0, Lead - Margin) : seen;
     const int64_t skew = SynthNow - (Now - offset);
@@ -149,16 +152,17 @@ struct TFluidMidiOut::TProbe {
         Next = (Next + 1) % Samples.size();
         Count = std::min(Count + 1, Samples.size());
     }
-    // The least of the recent samples (taken just after a period was rendered); none while
-    // the output has rendered nothing for longer than Stale.
-    std::optional<int64_t> Front(int64_t Now, int64_t Stale)
+    // The least of the samples of the last Window (those taken just after a period was
+    // rendered); none while the output has rendered nothing for longer than Stale.
+    std::optional<int64_t> Front(int64_t Now, int64_t Stale, int64_t Window)
     {
         std::lock_guard<std::mutex> lock(Lock);
         if (Count == 0) return std::nullopt;
         const auto &newest = Samples[(Next + Samples.size() - 1) % Samples.size()];
         if (Now - newest.first > Stale) return std::nullopt;
         int64_t least = newest.second;
-        for (size_t i = 0; i < Count; ++i) least = std::min(least, Samples[i].second);
+        for (size_t i = 0; i < Count; ++i)
+            if (Samples[i].first >= Now - Window) least = std::min(least, Samples[i].second);
         return least;
     }
     static void Callback(unsigned int Time, fluid_event_t *Event, fluid_sequencer_t *Seq, void *Data)
@@ -340,21 +344,26 @@ void TFluidMidiOut::ShortMsgAt(uint32_t Msg, int64_t DueMicros)
     if (!driver) return;
     const int64_t now = MonotonicMicros();
     const int64_t synthNow = static_cast<int64_t>(PruneHeld()) * 1000;
-    const std::optional<int64_t> front = probe ? probe->Front(now, 2 * PeriodMicros() + 50000) : std::nullopt;
+    // The front over the last several periods: long enough to hold a burst's end, short
+    // enough to follow the output when it restarts.
+    const std::optional<int64_t> front =
+        probe ? probe->Front(now, 2 * PeriodMicros() + 50000, 8 * PeriodMicros()) : std::nullopt;
 
     const int64_t offset = tie.Offset(now, synthNow, DueMicros, front);
     // The output stalled: what was handed over before would be heard late, all at once as
     // it comes back; it is withdrawn, and the ringing goes on from the new tie.
     if (tie.FellBehind && !held.empty()) {
         fluid_sequencer_remove_events(sequencer, -1, synthDest, -1);
-        Dropped += static_cast<int>(held.size());
+        Dropped += static_cast<int>(std::count_if(held.begin(), held.end(), [](const THeld &h) {
+            return (MidiStatus(h.Msg) & 0xF0) == 0x90 && MidiData2(h.Msg) > 0;
+        }));
         held.clear();
     }
     int64_t tick = (DueMicros - offset + 500) / 1000; // the sequencer counts milliseconds
     // One that could not be heard near its time is not heard at all; one a little late
     // sounds at once.
     if (tick * 1000 < synthNow - LateMicros) {
-        ++Dropped;
+        if ((MidiStatus(Msg) & 0xF0) == 0x90 && MidiData2(Msg) > 0) ++Dropped;
         return;
     }
     tick = std::max(tick, synthNow / 1000);

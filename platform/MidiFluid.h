@@ -102,7 +102,8 @@ public:
 
     // A timed message later than this is dropped: it could not be heard near its time.
     static constexpr int64_t LateMicros = 30000;
-    // Timed messages dropped as too late, and ties made afresh, since the output opened.
+    // Timed blows (note-ons) dropped as too late to be heard near their time, and ties made
+    // afresh, since the output was made.
     int Dropped = 0;
     int Anchors() const { return tie.Anchors; }
     // The real-time scheduling asked for the synthesiser's audio thread (0: none), and whether
