@@ -504,65 +504,67 @@ size_t FirstSound(const std::vector<int16_t> &left)
 
 } // namespace
 
-TEST(FluidOutput, ATimedBlowSoundsAtItsTimeInTheRenderedFile)
-{
-    if (BestSoundFont().empty()) GTEST_SKIP() << "no GM soundfont installed";
-    const std::string wav = (std::filesystem::temp_directory_path() / "test_sound_blow.wav").string();
-    std::filesystem::remove(wav);
+// The file output on the best soundfont, rendering into a file of the test's own.
+struct RenderedFile : ::testing::Test {
+    std::string wav;
+    std::shared_ptr<TFluidMidiOut> out;
+    std::unique_ptr<TBellSound> sound;
+    void SetUp() override
     {
-        auto out = std::make_shared<TFluidMidiOut>(TFluidOptions{"", {"file"}, wav, 40000});
-        TBellSound sound(out);
-        sound.OpenWaitMs = SoundBoundMs;
-        sound.CloseWaitMs = SoundBoundMs;
-        sound.Open();
-        ASSERT_TRUE(sound.Opened) << "the file output did not open";
-        const int64_t due = MonotonicMicros() + 120000;
-        sound.Strike(1, due);
-        const int64_t synthDue = out->SynthMicros(due);
-        WaitRendered(wav, synthDue / 1e6 + 0.15);
-        int rate = 0;
-        const auto left = RenderedLeft(sound, wav, rate);
-
-        ASSERT_GT(rate, 0);
-        ASSERT_GT(left.size(), static_cast<size_t>(rate / 5));
-        const size_t first = FirstSound(left);
-        ASSERT_LT(first, left.size()) << "nothing was heard";
-        // Silence until the blow's time on the synthesiser's clock, and the blow within the
-        // next few audio blocks.
-        const double firstMs = 1000.0 * static_cast<double>(first) / rate;
-        EXPECT_GE(firstMs, synthDue / 1000.0 - 0.5);
-        EXPECT_LT(firstMs, synthDue / 1000.0 + 6.0);
+        if (BestSoundFont().empty()) GTEST_SKIP() << "no GM soundfont installed";
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        wav = (std::filesystem::temp_directory_path() / ("test_sound_" + name + ".wav")).string();
+        std::filesystem::remove(wav);
+        out = std::make_shared<TFluidMidiOut>(TFluidOptions{"", {"file"}, wav, 40000});
+        sound = std::make_unique<TBellSound>(out);
+        sound->OpenWaitMs = SoundBoundMs;
+        sound->CloseWaitMs = SoundBoundMs;
+        sound->Open();
+        ASSERT_TRUE(sound->Opened) << "the file output did not open";
     }
-    std::filesystem::remove(wav);
+    void TearDown() override
+    {
+        sound.reset();
+        out.reset();
+        if (!wav.empty()) std::filesystem::remove(wav);
+    }
+};
+
+TEST_F(RenderedFile, ATimedBlowSoundsAtItsTimeInTheRenderedFile)
+{
+    const int64_t due = MonotonicMicros() + 120000;
+    sound->Strike(1, due);
+    const int64_t synthDue = out->SynthMicros(due);
+    WaitRendered(wav, synthDue / 1e6 + 0.15);
+    int rate = 0;
+    const auto left = RenderedLeft(*sound, wav, rate);
+
+    ASSERT_GT(rate, 0);
+    ASSERT_GT(left.size(), static_cast<size_t>(rate / 5));
+    const size_t first = FirstSound(left);
+    ASSERT_LT(first, left.size()) << "nothing was heard";
+    // Silence until the blow's time on the synthesiser's clock, and the blow within the
+    // next few audio blocks.
+    const double firstMs = 1000.0 * static_cast<double>(first) / rate;
+    EXPECT_GE(firstMs, synthDue / 1000.0 - 0.5);
+    EXPECT_LT(firstMs, synthDue / 1000.0 + 6.0);
 }
 
 // Stop and a tone change withdraw blows the synthesiser holds: they are never rendered.
-TEST(FluidOutput, AWithdrawnBlowIsNeverRendered)
+TEST_F(RenderedFile, AWithdrawnBlowIsNeverRendered)
 {
-    if (BestSoundFont().empty()) GTEST_SKIP() << "no GM soundfont installed";
-    const std::string wav = (std::filesystem::temp_directory_path() / "test_sound_withdrawn.wav").string();
-    std::filesystem::remove(wav);
-    {
-        auto out = std::make_shared<TFluidMidiOut>(TFluidOptions{"", {"file"}, wav, 40000});
-        TBellSound sound(out);
-        sound.OpenWaitMs = SoundBoundMs;
-        sound.CloseWaitMs = SoundBoundMs;
-        sound.Open();
-        ASSERT_TRUE(sound.Opened) << "the file output did not open";
-        // Far enough ahead that it cannot have been rendered when it is withdrawn.
-        const int64_t due = MonotonicMicros() + 2 * out->PeriodMicros() + 300000;
-        sound.Strike(1, due);
-        const int64_t synthDue = out->SynthMicros(due);
-        EXPECT_EQ(out->Withdraw(due), (std::vector<int64_t>{due}));
-        EXPECT_TRUE(out->Withdraw(due).empty());
-        WaitRendered(wav, synthDue / 1e6 + 0.2);
-        int rate = 0;
-        const auto left = RenderedLeft(sound, wav, rate);
-        ASSERT_GT(rate, 0);
-        ASSERT_GT(left.size(), static_cast<size_t>((synthDue / 1e6 + 0.1) * rate)) << "the file is too short";
-        EXPECT_EQ(FirstSound(left), left.size()) << "the withdrawn blow was heard";
-    }
-    std::filesystem::remove(wav);
+    // Far enough ahead that it cannot have been rendered when it is withdrawn.
+    const int64_t due = MonotonicMicros() + 2 * out->PeriodMicros() + 300000;
+    sound->Strike(1, due);
+    const int64_t synthDue = out->SynthMicros(due);
+    EXPECT_EQ(out->Withdraw(due), (std::vector<int64_t>{due}));
+    EXPECT_TRUE(out->Withdraw(due).empty());
+    WaitRendered(wav, synthDue / 1e6 + 0.2);
+    int rate = 0;
+    const auto left = RenderedLeft(*sound, wav, rate);
+    ASSERT_GT(rate, 0);
+    ASSERT_GT(left.size(), static_cast<size_t>((synthDue / 1e6 + 0.1) * rate)) << "the file is too short";
+    EXPECT_EQ(FirstSound(left), left.size()) << "the withdrawn blow was heard";
 }
 
 // The output and the sound dropped at any moment of an opening (the synthesiser loading its
