@@ -256,12 +256,12 @@ int main(int argc, char **argv)
     BenchSound bench(options);
     TBellSound &sound = bench.Sound;
     TFluidMidiOut &out = *bench.Out;
-    const bool realtime = sound.Opened && TFluidMidiOut::RealtimeGranted();
 
     // Dropouts: every core busy for the whole ring.
     int blows = 0;
     double wall = 0;
     int64_t busyFrom = 0, busyTo = 0;
+    bool realtime = false;
     if (sound.Opened) {
         std::atomic<bool> busy{true};
         std::vector<std::thread> load;
@@ -281,6 +281,8 @@ int main(int argc, char **argv)
         wall = static_cast<double>(busyTo - busyFrom) * 1e-6;
         // The last blows sound out before the load stops.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // (The audio thread asks for its priority once it runs: by now it has.)
+        realtime = TFluidMidiOut::RealtimeGranted();
         busy = false;
         for (auto &t : load) t.join();
     }
