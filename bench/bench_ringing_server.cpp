@@ -376,13 +376,13 @@ int main(int argc, char **argv)
     std::printf("server_blows_dropped_late: %d count\n", dropped);
 
     // The short rings: each one's first blow sounds out of silence, so its sound begins at the
-    // first frame recorded after the press that is more than dither; the blows handed over whose sound would come after
-    // the Stop are looked for where they would be heard.
+    // first frame after the press that is more than dither; the blows handed over whose sound
+    // would come after the Stop are looked for where they would be heard.
     std::vector<float> mono(frames);
     for (size_t f = 0; f < frames; ++f) mono[f] = static_cast<float>(rec.Frames[2 * f]) + rec.Frames[2 * f + 1];
     const auto templates = RenderTemplates(sound, font, Rate, 1024);
     std::vector<double> delays;
-    int afterStopTotal = 0, afterStopWorst = 0, heardBefore = 0, handedBefore = 0;
+    int afterStopTotal = 0, afterStopWorst = 0, heardBefore = 0, handedBefore = 0, handedAfter = 0;
     for (size_t r = 0; r < shorts.size(); ++r) {
         const ShortRing &ring = shorts[r];
         if (ring.blows.empty()) continue;
@@ -390,6 +390,7 @@ int main(int argc, char **argv)
         while (f < static_cast<long>(frames) && !SoundingFrame(rec, static_cast<size_t>(f))) ++f;
         if (f >= static_cast<long>(frames)) continue;
         const double delay = static_cast<double>(MicrosAt(rec, f) - ring.blows[0].due) * 1e-3;
+        delays.push_back(delay);
         int after = 0;
         for (const Blow &b : ring.blows) {
             const int64_t heardAt = b.due + static_cast<int64_t>(delay * 1000);
@@ -397,8 +398,10 @@ int main(int argc, char **argv)
             FindOnset(mono, templates[static_cast<size_t>(b.bell)], FrameAt(rec, heardAt), Rate / 500, Rate / 500,
                       &score);
             const bool heard = score > 0.5;
-            if (heardAt > ring.stopped) after += heard;
-            else {
+            if (heardAt > ring.stopped) {
+                after += heard;
+                ++handedAfter;
+            } else {
                 ++handedBefore;
                 heardBefore += heard;
             }
@@ -414,6 +417,8 @@ int main(int argc, char **argv)
     }
     std::printf("server_blows_after_stop_worst: %d count\n", afterStopWorst);
     std::printf("server_blows_after_stop_total: %d count\n", afterStopTotal);
+    // Those handed over before the Stop that would have sounded after it, withdrawn or not.
+    std::printf("server_blows_handed_over_due_after_stop: %d count\n", handedAfter);
     // How well blows are found on record at all: those heard before the Stop.
     std::printf("server_blows_found_before_stop: %d of %d\n", heardBefore, handedBefore);
     if (!std::getenv("BENCH_RINGING_SERVER_KEEP")) fs::remove_all(dir, ec);
