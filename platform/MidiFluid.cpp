@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -284,6 +285,14 @@ bool TFluidMidiOut::Open()
         return false;
     }
     tie = TClockTie{lead, PeriodMicros()};
+    // A sound server takes a moment to start taking audio steadily: the first period is
+    // rendered at once and the next only a few hundred milliseconds later. The output counts
+    // as open once it has rendered a few periods (or after two seconds, however it goes), so a
+    // ring begun at once is not handed over into that pause.
+    const int64_t started = MonotonicMicros();
+    while (static_cast<int64_t>(fluid_sequencer_get_tick(sequencer)) * 1000 < 4 * PeriodMicros() &&
+           MonotonicMicros() - started < 2000000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return true;
 }
 
