@@ -11,6 +11,9 @@
 // of a wait: the delay from the first blow's time to its sound in each, and how many blows
 // sounded after each Stop (the blow whose wait was running may; no other should).
 //
+// Last, a ring during which the server stops for a second and a half (as a stalled server
+// does) and comes back: how many blows were heard bunched together after it came back.
+//
 // The sound server is a private instance of PulseAudio, started and ended here in a folder of
 // its own, so a desktop's own server is never touched. Where none is installed the benchmark
 // says so and measures nothing.
@@ -312,15 +315,36 @@ int main(int argc, char **argv)
                                          [&](int bell, int64_t due, int64_t) { ring.blows.push_back({bell, due}); });
         shorts.push_back(ring);
     }
+    // A ring with the server stopped from its third second to its fifth and a half.
+    const int droppedBefore = out.Dropped;
+    int64_t stalled = 0, resumed = 0;
+    std::vector<Blow> stallBlows;
+    if (sound.Opened) {
+        sound.SetTone(8);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        TMethStore store;
+        TEventLoopClock clock;
+        BenchControls controls;
+        QTimer::singleShot(3000, [&] {
+            stalled = clock.NowMicros();
+            kill(server, SIGSTOP);
+        });
+        QTimer::singleShot(4500, [&] {
+            kill(server, SIGCONT);
+            resumed = clock.NowMicros();
+        });
+        RingPlainBobMajor(sound, store, clock, controls, 8,
+                          [&](int bell, int64_t due, int64_t) { stallBlows.push_back({bell, due}); });
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     const bool opened = sound.Opened;
     const std::string font = out.SoundFontUsed();
     const int periodFrames = out.PeriodFrames();
     const double lead = static_cast<double>(out.LeadMicros()) * 1e-3;
     const int prio = out.RealtimePriority();
-    const int dropped = out.Dropped;
     sound.Close();
     rec.Stop();
+    const int64_t recordEnd = MonotonicMicros();
     End(server, SIGTERM);
 
     if (!opened) {
@@ -373,7 +397,7 @@ int main(int argc, char **argv)
     std::printf("server_silent_gaps: %d count\n", gaps);
     std::printf("server_silence: %.1f ms\n", 1000.0 * static_cast<double>(silentFrames) / Rate);
     std::printf("server_longest_gap: %.1f ms\n", 1000.0 * static_cast<double>(longest) / Rate);
-    std::printf("server_blows_dropped_late: %d count\n", dropped);
+    std::printf("server_blows_dropped_late: %d count\n", droppedBefore);
 
     // The short rings: each one's first blow sounds out of silence, so its sound begins at the
     // first frame after the press that is more than dither; the blows handed over whose sound
@@ -419,6 +443,28 @@ int main(int argc, char **argv)
     std::printf("server_blows_after_stop_total: %d count\n", afterStopTotal);
     // Those handed over before the Stop that would have sounded after it, withdrawn or not.
     std::printf("server_blows_handed_over_due_after_stop: %d count\n", handedAfter);
+    // The stalled ring: bells heard bunched together after the server came back strike at
+    // once, so the loudest moment after it came back stands above the loudest before the
+    // stall.
+    if (resumed > 0 && !stallBlows.empty()) {
+        auto peak = [&](long from, long to) {
+            int p = 0;
+            for (long f = std::max<long>(0, from); f < std::min<long>(to, static_cast<long>(frames)); ++f)
+                p = std::max(p, std::abs(static_cast<int>(mono[static_cast<size_t>(f)])));
+            return p;
+        };
+        const long window = Rate / 20;
+        const int before = peak(FrameAt(rec, stallBlows.front().due), FrameAt(rec, stalled));
+        // The recording's time is the server's, which stood still: what came after it came
+        // back is found from the recording's end, which is our clock's time.
+        const long to = static_cast<long>(frames);
+        const long from = std::max<long>(0, to - static_cast<long>(static_cast<double>(recordEnd - resumed) * 1e-6 * Rate));
+        int after = 0;
+        for (long f = from; f + window < to; f += window / 4) after = std::max(after, peak(f, f + window));
+        std::printf("server_stall_loudest_after_return: %.2f times the loudest before\n",
+                    before > 0 ? static_cast<double>(after) / before : 0.0);
+        std::printf("server_stall_blows_dropped: %d count\n", out.Dropped - droppedBefore);
+    }
     // How well blows are found on record at all: those heard before the Stop.
     std::printf("server_blows_found_before_stop: %d of %d\n", heardBefore, handedBefore);
     if (!std::getenv("BENCH_RINGING_SERVER_KEEP")) fs::remove_all(dir, ec);
