@@ -79,7 +79,7 @@ private:
     void Send(uint32_t Msg);
     // Opened := the finished opening's result; when open, the bells and volume go to it.
     void TakeResult(bool Result);
-    // The timed blows handed over that have not gone to the sound yet, earliest first.
+    // Forgets the timed blows that have gone to the sound.
     void PruneAhead();
     void StrikeAt(int Bell, int64_t DueMicros);
     std::shared_ptr<TMidiOut> device;
@@ -87,6 +87,7 @@ private:
     // The last opening or closing handed to a thread: the next one waits for it, so the
     // output is never opened and closed at once.
     std::shared_ptr<TJob> last;
+    // The timed blows handed over that have not gone to the sound yet, earliest first.
     struct TAhead {
         int Bell;
         int64_t Due;
