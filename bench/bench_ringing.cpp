@@ -91,61 +91,6 @@ std::vector<float> ReadWav(const std::string &path, int &rate)
     return mono;
 }
 
-// Each bell's blow rendered alone, from its note-on, with the window's settings (volume 50,
-// tone 8): what an onset of that bell looks like in the file.
-std::vector<std::vector<float>> RenderTemplates(const TBellSound &sound, const std::string &font, double rate,
-                                                size_t length)
-{
-    std::vector<std::vector<float>> templates(Bells + 1);
-    fluid_settings_t *settings = new_fluid_settings();
-    fluid_settings_setnum(settings, "synth.sample-rate", rate);
-    fluid_settings_setint(settings, "synth.cpu-cores", 1);
-    for (int bell = 1; bell <= Bells; ++bell) {
-        fluid_synth_t *synth = new_fluid_synth(settings);
-        fluid_synth_sfload(synth, font.c_str(), 1);
-        fluid_synth_cc(synth, 0, 7, 50 * 127 / 100);
-        fluid_synth_program_change(synth, 0, 14);
-        fluid_synth_noteon(synth, 0, sound.Notes[static_cast<size_t>(bell)], 127);
-        std::vector<float> l(length), r(length);
-        fluid_synth_write_float(synth, static_cast<int>(length), l.data(), 0, 1, r.data(), 0, 1);
-        auto &t = templates[static_cast<size_t>(bell)];
-        for (size_t i = 0; i < length; ++i) t.push_back(l[i] + r[i]);
-        delete_fluid_synth(synth);
-    }
-    delete_fluid_settings(settings);
-    return templates;
-}
-
-// The sample where the template fits the file best near Around: the normalised correlation
-// of the first differences, which the onset's attack dominates over the other bells' tails.
-long FindOnset(const std::vector<float> &x, const std::vector<float> &tmpl, long around, long before, long after)
-{
-    const size_t n = tmpl.size() - 1;
-    std::vector<float> dt(n);
-    double tt = 0;
-    for (size_t i = 0; i < n; ++i) {
-        dt[i] = tmpl[i + 1] - tmpl[i];
-        tt += static_cast<double>(dt[i]) * dt[i];
-    }
-    long best = -1;
-    double bestScore = -2;
-    for (long s = around - before; s <= around + after; ++s) {
-        if (s < 1 || static_cast<size_t>(s) + n + 1 >= x.size()) continue;
-        double xy = 0, xx = 0;
-        for (size_t i = 0; i < n; ++i) {
-            const double d = x[static_cast<size_t>(s) + i + 1] - x[static_cast<size_t>(s) + i];
-            xy += d * dt[i];
-            xx += d * d;
-        }
-        const double score = xx > 0 ? xy / std::sqrt(xx * tt) : -1;
-        if (score > bestScore) {
-            bestScore = score;
-            best = s;
-        }
-    }
-    return best;
-}
-
 double Percentile(std::vector<double> v, double q)
 {
     if (v.empty()) return 0;
@@ -166,32 +111,22 @@ int main(int argc, char **argv)
     // The program's own audio period and look-ahead, unless a period is asked for.
     TFluidOptions options{"", {"file"}, wav};
     options.PeriodFrames = argc > 3 ? std::atoi(argv[3]) : 0;
-    TFluidMidiOut out(options);
-    TBellSound sound(out);
-    sound.SetBells(Bells);
-    sound.SetTone(8);
-    sound.OpenWaitMs = 10000;
-    sound.Open();
+    BenchSound bench(options);
+    TFluidMidiOut &out = *bench.Out;
+    TBellSound &sound = bench.Sound;
     if (!sound.Opened) {
         std::printf("ringing: the synthesiser could not start (no soundfont?)\n");
         return 1;
     }
-    sound.SetVolume(50);
 
     TMethStore store;
-    BuildPlainBobMajor(store);
-
     TEventLoopClock clock;
     BenchControls controls;
-    controls.clock = &clock;
-    TRinging ringing(store, sound, controls, clock);
     std::vector<Blow> blows;
-    ringing.OnBlow = [&](int bell, int64_t due, int64_t handed) { blows.push_back({bell, due, handed}); };
-
-    const int64_t start = clock.NowMicros();
-    controls.stopAt = start + static_cast<int64_t>(seconds * 1e6);
     const double cpu0 = ThreadCpuSeconds();
-    ringing.Ring();
+    const int64_t start = RingPlainBobMajor(sound, store, clock, controls, seconds, [&](int bell, int64_t due, int64_t handed) {
+        blows.push_back({bell, due, handed});
+    });
     const double cpu = ThreadCpuSeconds() - cpu0;
     const double wall = static_cast<double>(clock.NowMicros() - start) * 1e-6;
     // The last blows are still in the synthesiser's queue: let them be rendered.

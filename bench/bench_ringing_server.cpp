@@ -1,15 +1,29 @@
-// Dropouts through a sound server on a busy machine: eight bells of Plain Bob Major rung for
-// 30 seconds through the real ringing and synthesiser into a private sound server's null sink,
-// with every core kept busy, while the sink's monitor is recorded. A dropout (the server ran
-// dry because the synthesiser's audio came late) is silence in the recording; the silent gaps
-// between the first and the last sound are counted.
+// The ringing through a sound server, as a ringer hears it: eight bells of Plain Bob Major
+// rung through the real ringing and synthesiser into a private sound server's null sink,
+// whose monitor is recorded here with the time of every recorded frame on our clock.
 //
-// The sound server is a private instance of the one installed (PulseAudio, else PipeWire with
-// its pulse server), started and ended here in a folder of its own, so a desktop's own server
-// is never touched. Where none is installed the benchmark says so and measures nothing.
+// First, dropouts on a busy machine: 30 seconds with every core kept busy. A dropout (the
+// server ran dry because the synthesiser's audio came late) is silence in the recording; the
+// silent gaps between the first and the last sound are counted. Whether the synthesiser's
+// audio thread was granted real-time scheduling is told.
 //
-//   bench_ringing_server [seconds] [period frames]
+// Then ten short rings, each after silence and ended by a Stop pressed at a random moment
+// of a wait: the delay from the first blow's time to its sound in each, and how many blows
+// sounded after each Stop (the blow whose wait was running may; no other should).
+//
+// Last, a ring during which the server stops for a second and a half (as a stalled server
+// does) and comes back: how many blows were heard bunched together after it came back.
+//
+// The sound server is a private instance of PulseAudio, started and ended here in a folder of
+// its own, so a desktop's own server is never touched. Where none is installed the benchmark
+// says so and measures nothing.
+//
+//   bench_ringing_server [seconds] [period frames] [rings]
 #include <QCoreApplication>
+#include <QTimer>
+
+#include <pulse/error.h>
+#include <pulse/simple.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -23,7 +37,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,13 +49,14 @@
 #include "C_Ringing.h"
 #include "Midi.h"
 #include "MidiFluid.h"
-#include "WavFrames.h"
 
 extern char **environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr int Rate = 44100;
 
 std::string Which(const std::string &name)
 {
@@ -93,19 +109,87 @@ void End(pid_t pid, int signal)
     waitpid(pid, nullptr, 0);
 }
 
-// A 16-bit WAV file's frames: true for a frame where every channel is exactly zero.
-std::vector<bool> SilentFrames(const std::string &path, int &rate)
+// The sink's monitor, recorded on a thread of its own: 16-bit stereo frames, and the time on
+// our clock at which the first was captured (each read, less the stream's latency, tells it;
+// the middle of those is taken, since a read may end late or a latency be misreported).
+class Recorder {
+public:
+    bool Start(const std::string &Server)
+    {
+        const pa_sample_spec spec{PA_SAMPLE_S16LE, Rate, 2};
+        pa_buffer_attr attr{};
+        attr.maxlength = static_cast<uint32_t>(-1);
+        attr.fragsize = ChunkFrames * 4;
+        int error = 0;
+        stream = pa_simple_new(Server.c_str(), "bench_ringing_server", PA_STREAM_RECORD, "bench_ringing.monitor",
+                               "monitor", &spec, nullptr, &attr, &error);
+        if (!stream) return false;
+        thread = std::thread([this] { Run(); });
+        return true;
+    }
+    void Stop()
+    {
+        running = false;
+        if (thread.joinable()) thread.join();
+        if (stream) pa_simple_free(stream);
+        stream = nullptr;
+        if (!firsts.empty()) {
+            std::nth_element(firsts.begin(), firsts.begin() + static_cast<long>(firsts.size() / 2), firsts.end());
+            FirstMicros = firsts[firsts.size() / 2];
+        }
+    }
+    // Frame k was captured at FirstMicros + k / Rate seconds.
+    std::vector<int16_t> Frames;
+    int64_t FirstMicros = INT64_MAX;
+
+private:
+    static constexpr size_t ChunkFrames = 512;
+    void Run()
+    {
+        std::vector<int16_t> chunk(ChunkFrames * 2);
+        size_t frames = 0;
+        while (running) {
+            int error = 0;
+            if (pa_simple_read(stream, chunk.data(), chunk.size() * sizeof(int16_t), &error) < 0) break;
+            const int64_t now = MonotonicMicros();
+            const auto latency = static_cast<int64_t>(pa_simple_get_latency(stream, &error));
+            frames += ChunkFrames;
+            const int64_t first = now - latency - static_cast<int64_t>(1e6 * static_cast<double>(frames) / Rate);
+            firsts.push_back(first);
+            Frames.insert(Frames.end(), chunk.begin(), chunk.end());
+        }
+    }
+    pa_simple *stream = nullptr;
+    std::thread thread;
+    std::atomic<bool> running{true};
+    std::vector<int64_t> firsts;
+};
+
+// The recording's frame at a time on our clock.
+long FrameAt(const Recorder &rec, int64_t Micros)
 {
-    std::vector<bool> silent;
-    ForEachWavFrame(path, rate, [&](const std::vector<int16_t> &frame) {
-        silent.push_back(std::all_of(frame.begin(), frame.end(), [](int16_t v) { return v == 0; }));
-    });
-    return silent;
+    return static_cast<long>(std::llround(static_cast<double>(Micros - rec.FirstMicros) * 1e-6 * Rate));
+}
+int64_t MicrosAt(const Recorder &rec, long Frame)
+{
+    return rec.FirstMicros + static_cast<int64_t>(1e6 * static_cast<double>(Frame) / Rate);
+}
+// The server ran dry: exact silence (the synthesiser's own silence carries its dither).
+bool SilentFrame(const Recorder &rec, size_t f) { return rec.Frames[2 * f] == 0 && rec.Frames[2 * f + 1] == 0; }
+// The bells are heard.
+bool SoundingFrame(const Recorder &rec, size_t f)
+{
+    return std::abs(rec.Frames[2 * f]) + std::abs(rec.Frames[2 * f + 1]) > 60;
 }
 
-struct Server {
-    std::string kind; // "pulseaudio" or "pipewire"
-    std::vector<pid_t> pids;
+struct Blow {
+    int bell;
+    int64_t due;
+};
+
+struct ShortRing {
+    int64_t pressed = 0, stopped = 0;
+    std::vector<Blow> blows;
 };
 
 } // namespace
@@ -115,26 +199,24 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const double seconds = argc > 1 ? std::atof(argv[1]) : 30.0;
     const int period = argc > 2 ? std::atoi(argv[2]) : 0;
+    const int rings = argc > 3 ? std::atoi(argv[3]) : 10;
 
-    const std::string pulseaudio = Which("pulseaudio");
-    const std::string pipewire = Which("pipewire"), pipewirePulse = Which("pipewire-pulse");
-    const std::string parec = Which("parec"), pactl = Which("pactl");
-    if (pulseaudio.empty() && (pipewire.empty() || pipewirePulse.empty())) {
-        std::printf("ringing_server: no sound server installed (PulseAudio or PipeWire's pulse server); nothing measured\n");
-        return 0;
-    }
-    if (parec.empty() || pactl.empty()) {
-        std::printf("ringing_server: the sound server's tools (parec, pactl) are not installed; nothing measured\n");
+    const std::string pulseaudio = Which("pulseaudio"), pactl = Which("pactl");
+    if (pulseaudio.empty() || pactl.empty()) {
+        std::printf("ringing_server: no sound server installed (PulseAudio and its pactl); nothing measured\n");
         return 0;
     }
 
-    // A folder of its own for the private server: its socket, its state, its recording.
-    char pattern[] = "/tmp/bench_ringing_server.XXXXXX";
-    if (!mkdtemp(pattern)) {
+    // A folder of its own for the private server: its socket, its state, its log.
+    std::error_code ec;
+    const std::string pattern = (fs::temp_directory_path(ec) / "bench_ringing_server.XXXXXX").string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (!mkdtemp(name.data())) {
         std::printf("ringing_server: no temporary folder\n");
         return 1;
     }
-    const fs::path dir = pattern;
+    const fs::path dir = name.data();
     const std::string log = (dir / "server.log").string();
     const std::string socket = (dir / "native").string();
     setenv("HOME", dir.c_str(), 1);
@@ -145,143 +227,247 @@ int main(int argc, char **argv)
     setenv("PULSE_STATE_PATH", dir.c_str(), 1);
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
 
-    Server server;
-    std::string serverAddress;
-    if (!pulseaudio.empty()) {
-        server.kind = "pulseaudio";
-        serverAddress = "unix:" + socket;
-        server.pids.push_back(Spawn({pulseaudio, "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                                     "--system=no", "--log-target=stderr",
-                                     "-L", "module-native-protocol-unix socket=" + socket + " auth-anonymous=1",
-                                     "-L", "module-null-sink sink_name=bench_ringing rate=44100"},
-                                    log));
-    } else {
-        server.kind = "pipewire";
-        serverAddress = "unix:" + (dir / "pulse" / "native").string();
-        server.pids.push_back(Spawn({pipewire}, log));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        server.pids.push_back(Spawn({pipewirePulse}, log));
-    }
+    const std::string serverAddress = "unix:" + socket;
+    const pid_t server = Spawn({pulseaudio, "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                                "--system=no", "--log-target=stderr", "-L",
+                                "module-native-protocol-unix socket=" + socket + " auth-anonymous=1", "-L",
+                                "module-null-sink sink_name=bench_ringing rate=44100"},
+                               log);
     setenv("PULSE_SERVER", serverAddress.c_str(), 1);
     bool up = false;
     for (int i = 0; i < 50 && !up; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         up = Run({pactl, "info"}, log) == 0;
     }
-    if (up && server.kind == "pipewire")
-        up = Run({pactl, "load-module", "module-null-sink", "sink_name=bench_ringing", "rate=44100"}, log) == 0;
-    auto endServer = [&] {
-        for (auto it = server.pids.rbegin(); it != server.pids.rend(); ++it) End(*it, SIGTERM);
-    };
     if (!up) {
-        std::printf("ringing_server: the private %s did not start (see %s)\n", server.kind.c_str(), log.c_str());
-        endServer();
+        std::printf("ringing_server: the private PulseAudio did not start (see %s)\n", log.c_str());
+        End(server, SIGTERM);
         return 1;
     }
     Run({pactl, "set-default-sink", "bench_ringing"}, log);
 
-    const std::string wav = (dir / "recording.wav").string();
-    const pid_t recorder = Spawn({parec, "-d", "bench_ringing.monitor", "--file-format=wav", "--format=s16le",
-                                  "--rate=44100", "--channels=2", "--latency-msec=200", wav},
-                                 log);
-
-    // Every core busy for the whole ring.
-    std::atomic<bool> busy{true};
-    std::vector<std::thread> load;
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < cores; ++i)
-        load.emplace_back([&busy] {
-            volatile double x = 1;
-            while (busy.load(std::memory_order_relaxed))
-                for (int k = 0; k < 10000; ++k) x = x * 1.0000001 + 1e-9;
-        });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Recorder rec;
+    if (!rec.Start(serverAddress)) {
+        std::printf("ringing_server: the sink's monitor could not be recorded (see %s)\n", log.c_str());
+        End(server, SIGTERM);
+        return 1;
+    }
 
     TFluidOptions options;
     options.Drivers = {"pulseaudio"};
     options.PeriodFrames = period;
-    TFluidMidiOut out(options);
-    TBellSound sound(out);
-    sound.OpenWaitMs = 10000;
-    sound.SetBells(Bells);
-    sound.SetTone(8);
-    sound.Open();
+    BenchSound bench(options);
+    TBellSound &sound = bench.Sound;
+    TFluidMidiOut &out = *bench.Out;
+
+    // Dropouts: every core busy for the whole ring.
     int blows = 0;
     double wall = 0;
+    int64_t busyFrom = 0, busyTo = 0;
+    bool realtime = false;
     if (sound.Opened) {
-        sound.SetVolume(50);
+        std::atomic<bool> busy{true};
+        std::vector<std::thread> load;
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < cores; ++i)
+            load.emplace_back([&busy] {
+                volatile double x = 1;
+                while (busy.load(std::memory_order_relaxed))
+                    for (int k = 0; k < 10000; ++k) x = x * 1.0000001 + 1e-9;
+            });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         TMethStore store;
-        BuildPlainBobMajor(store);
         TEventLoopClock clock;
         BenchControls controls;
-        controls.clock = &clock;
-        TRinging ringing(store, sound, controls, clock);
-        ringing.OnBlow = [&](int, int64_t, int64_t) { ++blows; };
-        const int64_t start = clock.NowMicros();
-        controls.stopAt = start + static_cast<int64_t>(seconds * 1e6);
-        ringing.Ring();
-        wall = static_cast<double>(clock.NowMicros() - start) * 1e-6;
-        // The last blows sound out before the output closes.
+        busyFrom = RingPlainBobMajor(sound, store, clock, controls, seconds, [&](int, int64_t, int64_t) { ++blows; });
+        busyTo = clock.NowMicros();
+        wall = static_cast<double>(busyTo - busyFrom) * 1e-6;
+        // The last blows sound out before the load stops.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // (The audio thread asks for its priority once it runs: by now it has.)
+        realtime = TFluidMidiOut::RealtimeGranted();
+        busy = false;
+        for (auto &t : load) t.join();
     }
+
+    // Short rings, each after silence and ended by a Stop during a wait.
+    std::vector<ShortRing> shorts;
+    std::mt19937 random(19);
+    for (int r = 0; sound.Opened && r < rings; ++r) {
+        // The bells fall silent before the next ring.
+        sound.SetTone(8);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        ShortRing ring;
+        TMethStore store;
+        TEventLoopClock clock;
+        BenchControls controls;
+        const int stopAfterMs = 2000 + std::uniform_int_distribution<int>(0, IntervalMs * 2)(random);
+        QTimer stop;
+        stop.setSingleShot(true);
+        stop.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&stop, &QTimer::timeout, [&] {
+            ring.stopped = clock.NowMicros();
+            sound.WithdrawAhead();
+            controls.stopped = true;
+        });
+        stop.start(stopAfterMs);
+        ring.pressed = RingPlainBobMajor(sound, store, clock, controls, 60,
+                                         [&](int bell, int64_t due, int64_t) { ring.blows.push_back({bell, due}); });
+        shorts.push_back(ring);
+    }
+    // A ring with the server stopped from its third second to its fifth and a half.
+    const int droppedBefore = out.Dropped;
+    int64_t stalled = 0, resumed = 0;
+    std::vector<Blow> stallBlows;
+    if (sound.Opened) {
+        sound.SetTone(8);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        TMethStore store;
+        TEventLoopClock clock;
+        BenchControls controls;
+        QTimer::singleShot(3000, [&] {
+            stalled = clock.NowMicros();
+            kill(server, SIGSTOP);
+        });
+        QTimer::singleShot(4500, [&] {
+            kill(server, SIGCONT);
+            resumed = clock.NowMicros();
+        });
+        RingPlainBobMajor(sound, store, clock, controls, 8,
+                          [&](int bell, int64_t due, int64_t) { stallBlows.push_back({bell, due}); });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     const bool opened = sound.Opened;
+    const std::string font = out.SoundFontUsed();
+    const int periodFrames = out.PeriodFrames();
+    const double lead = static_cast<double>(out.LeadMicros()) * 1e-3;
+    const int prio = out.RealtimePriority();
     sound.Close();
-    busy = false;
-    for (auto &t : load) t.join();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    End(recorder, SIGINT);
-    endServer();
+    rec.Stop();
+    const int64_t recordEnd = MonotonicMicros();
+    End(server, SIGTERM);
 
     if (!opened) {
-        std::printf("ringing_server: the synthesiser could not play through the private %s (see %s)\n",
-                    server.kind.c_str(), log.c_str());
+        std::printf("ringing_server: the synthesiser could not play through the private PulseAudio (see %s)\n",
+                    log.c_str());
         return 1;
     }
-
-    int rate = 0;
-    const auto silent = SilentFrames(wav, rate);
-    if (rate <= 0 || silent.empty()) {
+    const size_t frames = rec.Frames.size() / 2;
+    if (frames == 0 || rec.FirstMicros == INT64_MAX) {
         std::printf("ringing_server: nothing was recorded (see %s)\n", log.c_str());
         return 1;
     }
-    // From the first sound to the last, the bells never fall silent: any run of silence
-    // there of a millisecond or more is a dropout.
-    const auto first = std::find(silent.begin(), silent.end(), false);
-    const auto last = std::find(silent.rbegin(), silent.rend(), false).base();
-    const size_t minRun = static_cast<size_t>(rate / 1000);
+
+    // Dropouts in the busy ring: from its first sound to its last, the bells never fall
+    // silent; any run of silence there of a millisecond or more is a dropout.
+    size_t first = static_cast<size_t>(std::clamp<long>(FrameAt(rec, busyFrom), 0, static_cast<long>(frames)));
+    size_t last = static_cast<size_t>(std::clamp<long>(FrameAt(rec, busyTo + 1000000), 0, static_cast<long>(frames)));
+    while (first < last && SilentFrame(rec, first)) ++first;
+    while (last > first && SilentFrame(rec, last - 1)) --last;
+    const size_t minRun = Rate / 1000;
     int gaps = 0;
     size_t silentFrames = 0, longest = 0;
-    for (auto it = first; it < last;) {
-        if (!*it) {
-            ++it;
+    for (size_t f = first; f < last;) {
+        if (!SilentFrame(rec, f)) {
+            ++f;
             continue;
         }
-        const auto end = std::find(it, last, false);
-        const size_t run = static_cast<size_t>(end - it);
+        size_t end = f;
+        while (end < last && SilentFrame(rec, end)) ++end;
+        const size_t run = end - f;
         if (run >= minRun) {
             if (std::getenv("BENCH_RINGING_SERVER_DETAIL"))
-                std::printf("gap at %.3f s: %.1f ms\n", static_cast<double>(it - first) / rate,
-                            1000.0 * static_cast<double>(run) / rate);
+                std::printf("gap at %.3f s: %.1f ms\n", static_cast<double>(f - first) / Rate, 1000.0 * run / Rate);
             ++gaps;
             silentFrames += run;
             longest = std::max(longest, run);
         }
-        it = end;
+        f = end;
     }
-    const double heard = static_cast<double>(last - first) / rate;
 
-    std::printf("ringing_server: %s (private instance, null sink)\n", server.kind.c_str());
-    std::printf("server_busy_threads: %u count\n", cores);
-    std::printf("server_period: %d frames\n", out.PeriodFrames());
-    std::printf("server_lead: %.1f ms\n", static_cast<double>(out.LeadMicros()) * 1e-3);
+    std::printf("ringing_server: pulseaudio (private instance, null sink)\n");
+    std::printf("server_busy_threads: %u count\n", std::max(1u, std::thread::hardware_concurrency()));
+    std::printf("server_period: %d frames\n", periodFrames);
+    std::printf("server_lead: %.1f ms\n", lead);
+    std::printf("server_realtime_priority_asked: %d\n", prio);
+    std::printf("server_realtime_granted: %s\n", realtime ? "yes" : "no");
     std::printf("server_ringing_seconds: %.1f s\n", wall);
     std::printf("server_blows: %d count\n", blows);
-    std::printf("server_recorded_sound: %.1f s\n", heard);
+    std::printf("server_recorded_sound: %.1f s\n", static_cast<double>(last - first) / Rate);
     std::printf("server_silent_gaps: %d count\n", gaps);
-    std::printf("server_silence: %.1f ms\n", 1000.0 * static_cast<double>(silentFrames) / rate);
-    std::printf("server_longest_gap: %.1f ms\n", 1000.0 * static_cast<double>(longest) / rate);
-    std::error_code ec;
+    std::printf("server_silence: %.1f ms\n", 1000.0 * static_cast<double>(silentFrames) / Rate);
+    std::printf("server_longest_gap: %.1f ms\n", 1000.0 * static_cast<double>(longest) / Rate);
+    std::printf("server_blows_dropped_late: %d count\n", droppedBefore);
+
+    // The short rings: each one's first blow sounds out of silence, so its sound begins at the
+    // first frame after the press that is more than dither; the blows handed over whose sound
+    // would come after the Stop are looked for where they would be heard.
+    std::vector<float> mono(frames);
+    for (size_t f = 0; f < frames; ++f) mono[f] = static_cast<float>(rec.Frames[2 * f]) + rec.Frames[2 * f + 1];
+    const auto templates = RenderTemplates(sound, font, Rate, 1024);
+    std::vector<double> delays;
+    int afterStopTotal = 0, afterStopWorst = 0, heardBefore = 0, handedBefore = 0, handedAfter = 0;
+    for (size_t r = 0; r < shorts.size(); ++r) {
+        const ShortRing &ring = shorts[r];
+        if (ring.blows.empty()) continue;
+        long f = std::max<long>(0, FrameAt(rec, ring.pressed));
+        while (f < static_cast<long>(frames) && !SoundingFrame(rec, static_cast<size_t>(f))) ++f;
+        if (f >= static_cast<long>(frames)) continue;
+        const double delay = static_cast<double>(MicrosAt(rec, f) - ring.blows[0].due) * 1e-3;
+        delays.push_back(delay);
+        int after = 0;
+        for (const Blow &b : ring.blows) {
+            const int64_t heardAt = b.due + static_cast<int64_t>(delay * 1000);
+            double score = 0;
+            FindOnset(mono, templates[static_cast<size_t>(b.bell)], FrameAt(rec, heardAt), Rate / 500, Rate / 500,
+                      &score);
+            const bool heard = score > 0.5;
+            if (heardAt > ring.stopped) {
+                after += heard;
+                ++handedAfter;
+            } else {
+                ++handedBefore;
+                heardBefore += heard;
+            }
+        }
+        afterStopTotal += after;
+        afterStopWorst = std::max(afterStopWorst, after);
+        std::printf("server_ring_%zu_delay: %.1f ms\n", r + 1, delay);
+        std::printf("server_ring_%zu_blows_after_stop: %d count\n", r + 1, after);
+    }
+    if (!delays.empty()) {
+        const auto [lo, hi] = std::minmax_element(delays.begin(), delays.end());
+        std::printf("server_delay_spread: %.1f ms\n", *hi - *lo);
+    }
+    std::printf("server_blows_after_stop_worst: %d count\n", afterStopWorst);
+    std::printf("server_blows_after_stop_total: %d count\n", afterStopTotal);
+    // Those handed over before the Stop that would have sounded after it, withdrawn or not.
+    std::printf("server_blows_handed_over_due_after_stop: %d count\n", handedAfter);
+    // The stalled ring: bells heard bunched together after the server came back strike at
+    // once, so the loudest moment after it came back stands above the loudest before the
+    // stall.
+    if (resumed > 0 && !stallBlows.empty()) {
+        auto peak = [&](long from, long to) {
+            int p = 0;
+            for (long f = std::max<long>(0, from); f < std::min<long>(to, static_cast<long>(frames)); ++f)
+                p = std::max(p, std::abs(static_cast<int>(mono[static_cast<size_t>(f)])));
+            return p;
+        };
+        const long window = Rate / 20;
+        const int before = peak(FrameAt(rec, stallBlows.front().due), FrameAt(rec, stalled));
+        // The recording's time is the server's, which stood still: what came after it came
+        // back is found from the recording's end, which is our clock's time.
+        const long to = static_cast<long>(frames);
+        const long from = std::max<long>(0, to - static_cast<long>(static_cast<double>(recordEnd - resumed) * 1e-6 * Rate));
+        int after = 0;
+        for (long f = from; f + window < to; f += window / 4) after = std::max(after, peak(f, f + window));
+        std::printf("server_stall_loudest_after_return: %.2f times the loudest before\n",
+                    before > 0 ? static_cast<double>(after) / before : 0.0);
+        std::printf("server_stall_blows_dropped: %d count\n", out.Dropped - droppedBefore);
+    }
+    // How well blows are found on record at all: those heard before the Stop.
+    std::printf("server_blows_found_before_stop: %d of %d\n", heardBefore, handedBefore);
     if (!std::getenv("BENCH_RINGING_SERVER_KEEP")) fs::remove_all(dir, ec);
-    else std::printf("recording: %s\n", wav.c_str());
+    else std::printf("folder kept: %s\n", dir.c_str());
     return 0;
 }

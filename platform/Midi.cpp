@@ -1,5 +1,6 @@
 #include "Midi.h"
 
+#include <algorithm>
 #include <chrono>
 
 int64_t MonotonicMicros()
@@ -44,4 +45,23 @@ std::vector<uint8_t> TRecordingMidiOut::Bytes() const
         out.insert(out.end(), b.begin(), b.end());
     }
     return out;
+}
+
+std::vector<int64_t> TRecordingMidiOut::Withdraw(int64_t FromMicros)
+{
+    const int64_t now = NowMicros();
+    std::vector<int64_t> dues;
+    std::vector<Entry> kept;
+    for (const Entry &e : Sent) {
+        if (e.Timed && e.Micros >= FromMicros && e.Micros > now) {
+            Withdrawn.push_back(e);
+            dues.push_back(e.Micros);
+        } else {
+            kept.push_back(e);
+        }
+    }
+    Sent = std::move(kept);
+    std::sort(dues.begin(), dues.end());
+    dues.erase(std::unique(dues.begin(), dues.end()), dues.end());
+    return dues;
 }

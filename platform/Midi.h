@@ -48,8 +48,17 @@ public:
     // sends everything at once.
     virtual int64_t LeadMicros() const { return 0; }
     // The time on the clock timed messages are placed on: a timed message due later than this
-    // has not sounded yet.
+    // has not gone to the sound yet, and can still be withdrawn.
     virtual int64_t NowMicros() const { return MonotonicMicros(); }
+    // Timed messages due at FromMicros or later that have not gone to the sound yet are
+    // withdrawn: they never sound. Gives the due times withdrawn, each once, earliest first.
+    virtual std::vector<int64_t> Withdraw(int64_t FromMicros)
+    {
+        (void)FromMicros;
+        return {};
+    }
+    // The next timed message ties the output's clock to ours afresh, as the first one did.
+    virtual void TieAfresh() {}
 };
 
 // A device for tests: keeps every message with its time (the due time of a timed message,
@@ -75,6 +84,9 @@ public:
 
     // The messages as a MIDI byte stream, in the order sent.
     std::vector<uint8_t> Bytes() const;
+    // Moves the timed messages due at FromMicros or later and after NowMicros() to Withdrawn.
+    std::vector<int64_t> Withdraw(int64_t FromMicros) override;
+    void TieAfresh() override { ++Ties; }
 
     std::vector<Entry> Sent;
     bool FailOpen = false; // acts as a machine with no sound
@@ -82,6 +94,9 @@ public:
     int Opens = 0;
     int Closes = 0;
     int64_t Lead = 0;
+    int Ties = 0;
+    // Timed messages withdrawn before they sounded, in the order sent.
+    std::vector<Entry> Withdrawn;
     // A message that arrives while closed is kept here instead, so tests can see it went astray.
     std::vector<Entry> SentWhileClosed;
 

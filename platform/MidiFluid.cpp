@@ -3,11 +3,18 @@
 #include <fluidsynth.h>
 
 #include <dlfcn.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -70,23 +77,43 @@ std::string BestSoundFont()
            })->string();
 }
 
-int64_t TClockTie::Offset(int64_t Now, int64_t SynthNow, int64_t Due)
+int64_t TClockTie::Offset(int64_t Now, int64_t SynthNow, int64_t Due, std::optional<int64_t> Front)
 {
     // The synthesiser's clock is the audio output's, not ours: it runs on the sound card's
     // crystal and advances in bursts as the output takes audio. It is tied to ours by the
-    // first timed message; after that the tie follows the output's clock by at most 50
-    // microseconds a blow (far below hearing), and is tied afresh only when the output has
+    // first timed message of a ring; after that the tie follows the output's clock by at most
+    // 50 microseconds a blow (far below hearing), and is tied afresh only when the output has
     // jumped (a stall, a restart) so far that a message handed over a lead ahead would land
     // in audio already rendered, or far behind it.
+    //
+    // Where the output's front is known, a blow is placed a margin ahead of where the output
+    // will have rendered when it is handed over: the same, and the least, delay in every ring,
+    // wherever in a burst the tie was made. Otherwise the moment of the tie stands for it.
+    FellBehind = false;
+    const int64_t seen = Now - SynthNow; // the front is never later than what is seen now
+    // A front more than a burst and a lead before what is seen is out of date (the output
+    // has fallen behind since): what is seen stands instead.
+    if (Front && *Front < seen - (Burst + Lead)) Front.reset();
+    const int64_t target =
+        Front ? std::min(*Front, seen) + std::max<int64_t>(0, Lead - Margin) : seen;
     const int64_t skew = SynthNow - (Now - offset);
-    if (!anchored || skew > Lead - 5000 || skew < -3 * Lead) {
-        offset = Now - SynthNow;
+    const bool ahead = skew > Lead - 5000, behind = skew < -(Lead + Burst);
+    if (!anchored || ahead || behind) {
+        FellBehind = anchored && behind;
+        offset = target;
         anchored = true;
         meanSkew = 0;
         lastDue = Due;
         ++Anchors;
     } else if (Due != lastDue) {
         lastDue = Due;
+        if (Front) {
+            // Beyond the front's own unsteadiness (its samples are a few milliseconds apart)
+            // the tie has drifted from it.
+            const int64_t off = target - offset;
+            if (std::llabs(off) > 10000) offset += std::clamp<int64_t>(off, -50, 50);
+            return offset;
+        }
         meanSkew += (static_cast<double>(skew) - meanSkew) / 32;
         // The output's clock moves a period at a time, so its skew from ours averages
         // anywhere within half a period of where it was tied: only beyond that is it drift.
@@ -103,6 +130,79 @@ int64_t LeadForPeriod(int PeriodFrames, double SampleRate)
 {
     const double period = 1e6 * PeriodFrames / (SampleRate > 0 ? SampleRate : 44100.0);
     return static_cast<int64_t>(period) + 20000;
+}
+
+// Samples of the synthesiser's clock against ours, taken on its audio thread as it renders:
+// a timer event every few milliseconds of sound calls back while its block is rendered.
+struct TFluidMidiOut::TProbe {
+    static constexpr unsigned int EveryMs = 5;
+    std::mutex Lock;
+    // Clock time and clock time minus synthesiser time, the oldest overwritten.
+    std::array<std::pair<int64_t, int64_t>, 256> Samples{};
+    size_t Count = 0, Next = 0;
+    fluid_event_t *Timer = nullptr;
+
+    ~TProbe()
+    {
+        if (Timer) delete_fluid_event(Timer);
+    }
+    void Note(int64_t Wall, int64_t Synth)
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        Samples[Next] = {Wall, Wall - Synth};
+        Next = (Next + 1) % Samples.size();
+        Count = std::min(Count + 1, Samples.size());
+    }
+    // The least of the samples of the last Window (those taken just after a period was
+    // rendered); none while the output has rendered nothing for longer than Stale.
+    std::optional<int64_t> Front(int64_t Now, int64_t Stale, int64_t Window)
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        if (Count == 0) return std::nullopt;
+        const auto &newest = Samples[(Next + Samples.size() - 1) % Samples.size()];
+        if (Now - newest.first > Stale) return std::nullopt;
+        int64_t least = newest.second;
+        for (size_t i = 0; i < Count; ++i)
+            if (Samples[i].first >= Now - Window) least = std::min(least, Samples[i].second);
+        return least;
+    }
+    static void Callback(unsigned int Time, fluid_event_t *Event, fluid_sequencer_t *Seq, void *Data)
+    {
+        if (fluid_event_get_type(Event) != FLUID_SEQ_TIMER) return;
+        auto *probe = static_cast<TProbe *>(Data);
+        probe->Note(MonotonicMicros(), static_cast<int64_t>(Time) * 1000);
+        fluid_sequencer_send_at(Seq, probe->Timer, EveryMs, 0);
+    }
+};
+
+namespace {
+
+// The real-time priority to ask for the audio thread: as much as the system lets this user
+// have, up to FluidSynth's usual 60; the soft limit is raised to what the system allows first.
+int RealtimeAllowance()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_RTPRIO, &limit) != 0) return 0;
+    if (limit.rlim_cur != limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_RTPRIO, &limit);
+        getrlimit(RLIMIT_RTPRIO, &limit);
+    }
+    if (geteuid() == 0 || limit.rlim_cur == RLIM_INFINITY) return 60;
+    return static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 60));
+}
+
+} // namespace
+
+bool TFluidMidiOut::RealtimeGranted()
+{
+    std::error_code ec;
+    for (fs::directory_iterator it("/proc/self/task", ec), end; !ec && it != end; it.increment(ec)) {
+        const pid_t tid = static_cast<pid_t>(std::atol(it->path().filename().c_str()));
+        const int policy = static_cast<int>(syscall(SYS_sched_getscheduler, tid));
+        if (policy == SCHED_FIFO || policy == SCHED_RR) return true;
+    }
+    return false;
 }
 
 TFluidMidiOut::TFluidMidiOut(TFluidOptions Options) : options(std::move(Options))
@@ -132,6 +232,10 @@ bool TFluidMidiOut::Open()
     // so a longer period does not also make the sound lag the rows shown.
     fluid_settings_setint(settings, "audio.period-size", PeriodFrames());
     fluid_settings_setint(settings, "audio.periods", 2);
+    // The audio thread runs at a real-time priority where the system allows it, so a busy
+    // machine does not hold it up until the output runs dry.
+    realtimePrio = RealtimeAllowance();
+    fluid_settings_setint(settings, "audio.realtime-prio", realtimePrio);
     lead = options.LeadMicros > 0 ? options.LeadMicros : LeadForPeriod(PeriodFrames(), sampleRate);
 
     synth = new_fluid_synth(settings);
@@ -154,6 +258,15 @@ bool TFluidMidiOut::Open()
         Close();
         return false;
     }
+    probe = std::make_shared<TProbe>();
+    probeDest = fluid_sequencer_register_client(sequencer, "clock probe", &TProbe::Callback, probe.get());
+    if (probeDest != FLUID_FAILED) {
+        probe->Timer = new_fluid_event();
+        fluid_event_set_source(probe->Timer, -1);
+        fluid_event_set_dest(probe->Timer, probeDest);
+        fluid_event_timer(probe->Timer, nullptr);
+        fluid_sequencer_send_at(sequencer, probe->Timer, 0, 0);
+    }
 
     std::vector<std::string> drivers = options.Drivers;
     if (drivers.empty()) drivers = {"pulseaudio", "alsa"}; // a sound server first, else the card
@@ -172,6 +285,14 @@ bool TFluidMidiOut::Open()
         return false;
     }
     tie = TClockTie{lead, PeriodMicros()};
+    // A sound server takes a moment to start taking audio steadily: the first period is
+    // rendered at once and the next only a few hundred milliseconds later. The output counts
+    // as open once it has rendered a few periods (or after two seconds, however it goes), so a
+    // ring begun at once is not handed over into that pause.
+    const int64_t started = MonotonicMicros();
+    while (static_cast<int64_t>(fluid_sequencer_get_tick(sequencer)) * 1000 < 4 * PeriodMicros() &&
+           MonotonicMicros() - started < 2000000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return true;
 }
 
@@ -183,6 +304,9 @@ void TFluidMidiOut::Close()
     if (sequencer) delete_fluid_sequencer(sequencer);
     sequencer = nullptr;
     synthDest = -1;
+    probeDest = -1;
+    probe.reset();
+    held.clear();
     if (synth) delete_fluid_synth(synth);
     synth = nullptr;
     if (settings) delete_fluid_settings(settings);
@@ -211,16 +335,75 @@ void TFluidMidiOut::ShortMsg(uint32_t Msg)
     }
 }
 
+int64_t TFluidMidiOut::NowMicros() const
+{
+    if (!driver || tie.Anchors == 0) return MonotonicMicros();
+    return static_cast<int64_t>(fluid_sequencer_get_tick(sequencer)) * 1000 + tie.Current();
+}
+
+unsigned int TFluidMidiOut::PruneHeld()
+{
+    const unsigned int now = fluid_sequencer_get_tick(sequencer);
+    std::erase_if(held, [now](const THeld &h) { return h.Tick <= now; });
+    return now;
+}
+
 void TFluidMidiOut::ShortMsgAt(uint32_t Msg, int64_t DueMicros)
 {
     if (!driver) return;
     const int64_t now = MonotonicMicros();
-    const int64_t synthNow = static_cast<int64_t>(fluid_sequencer_get_tick(sequencer)) * 1000;
+    const int64_t synthNow = static_cast<int64_t>(PruneHeld()) * 1000;
+    // The front over the last several periods: long enough to hold a burst's end, short
+    // enough to follow the output when it restarts.
+    const std::optional<int64_t> front =
+        probe ? probe->Front(now, 2 * PeriodMicros() + 50000, 8 * PeriodMicros()) : std::nullopt;
 
-    const int64_t offset = tie.Offset(now, synthNow, DueMicros);
+    const int64_t offset = tie.Offset(now, synthNow, DueMicros, front);
+    // The output stalled: what was handed over before would be heard late, all at once as
+    // it comes back; it is withdrawn, and the ringing goes on from the new tie.
+    if (tie.FellBehind && !held.empty()) {
+        fluid_sequencer_remove_events(sequencer, -1, synthDest, -1);
+        Dropped += static_cast<int>(std::count_if(held.begin(), held.end(), [](const THeld &h) {
+            return (MidiStatus(h.Msg) & 0xF0) == 0x90 && MidiData2(h.Msg) > 0;
+        }));
+        held.clear();
+    }
     int64_t tick = (DueMicros - offset + 500) / 1000; // the sequencer counts milliseconds
-    tick = std::max(tick, synthNow / 1000);            // one already due sounds at once
+    // One that could not be heard near its time is not heard at all; one a little late
+    // sounds at once.
+    if (tick * 1000 < synthNow - LateMicros) {
+        if ((MidiStatus(Msg) & 0xF0) == 0x90 && MidiData2(Msg) > 0) ++Dropped;
+        return;
+    }
+    tick = std::max(tick, synthNow / 1000);
+    Send(Msg, static_cast<unsigned int>(tick));
+    held.push_back({Msg, static_cast<unsigned int>(tick), DueMicros});
+}
 
+std::vector<int64_t> TFluidMidiOut::Withdraw(int64_t FromMicros)
+{
+    if (!driver) return {};
+    PruneHeld();
+    std::vector<int64_t> dues;
+    for (const THeld &h : held)
+        if (h.Due >= FromMicros) dues.push_back(h.Due);
+    if (dues.empty()) return {};
+    // The sequencer withdraws everything it holds for the synthesiser; what is to stay is
+    // handed over again, unless it was rendered meanwhile.
+    fluid_sequencer_remove_events(sequencer, -1, synthDest, -1);
+    const unsigned int now = fluid_sequencer_get_tick(sequencer);
+    std::vector<THeld> kept;
+    for (const THeld &h : held)
+        if (h.Due < FromMicros && h.Tick > now) kept.push_back(h);
+    for (const THeld &h : kept) Send(h.Msg, h.Tick);
+    held = std::move(kept);
+    std::sort(dues.begin(), dues.end());
+    dues.erase(std::unique(dues.begin(), dues.end()), dues.end());
+    return dues;
+}
+
+void TFluidMidiOut::Send(uint32_t Msg, unsigned int Tick)
+{
     const int status = MidiStatus(Msg), channel = status & 0x0F;
     const int d1 = MidiData1(Msg) & 0x7F, d2 = MidiData2(Msg) & 0x7F;
     fluid_event_t *event = new_fluid_event();
@@ -240,6 +423,6 @@ void TFluidMidiOut::ShortMsgAt(uint32_t Msg, int64_t DueMicros)
     case 0xE0: fluid_event_pitch_bend(event, channel, d1 | (d2 << 7)); break;
     default: known = false; break;
     }
-    if (known) fluid_sequencer_send_at(sequencer, event, static_cast<unsigned int>(tick), 1);
+    if (known) fluid_sequencer_send_at(sequencer, event, Tick, 1);
     delete_fluid_event(event);
 }

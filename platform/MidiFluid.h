@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,17 +50,28 @@ std::string BestSoundFont();
 
 // Ties our clock to the synthesiser's (the audio output's): Offset gives clock time minus
 // synthesiser time for a message due at Due, handed over at Now when the synthesiser's clock
-// reads SynthNow (all in microseconds).
+// reads SynthNow (all in microseconds). Front, when known, is clock time minus synthesiser
+// time at the output's most advanced (just after it has rendered a period): with it the tie
+// puts a blow as little ahead of what is rendered as is safe, the same in every ring.
 class TClockTie {
 public:
     // BurstMicros: how far the output's clock moves at a time (its audio period).
     explicit TClockTie(int64_t LeadMicros, int64_t BurstMicros = 0) : Lead(LeadMicros), Burst(BurstMicros) {}
-    int64_t Offset(int64_t Now, int64_t SynthNow, int64_t Due);
+    int64_t Offset(int64_t Now, int64_t SynthNow, int64_t Due, std::optional<int64_t> Front = std::nullopt);
     int64_t Current() const { return offset; }
+    // The next message ties the clocks afresh.
+    void Retie() { anchored = false; }
+
+    // How late a message may be handed over (the window thread waking late) and still be
+    // placed ahead of what the output has rendered.
+    static constexpr int64_t Margin = 20000;
 
     int64_t Lead;
     int64_t Burst;
     int Anchors = 0; // how often it was tied afresh
+    // The last message found the output's clock fallen behind ours (a stall of the output):
+    // what was handed over before it would be heard late.
+    bool FellBehind = false;
 
 private:
     int64_t offset = 0;
@@ -82,6 +95,21 @@ public:
     void ShortMsg(uint32_t Msg) override;
     void ShortMsgAt(uint32_t Msg, int64_t DueMicros) override;
     int64_t LeadMicros() const override { return lead; }
+    // The due time of the messages the synthesiser is rendering now.
+    int64_t NowMicros() const override;
+    std::vector<int64_t> Withdraw(int64_t FromMicros) override;
+    void TieAfresh() override { tie.Retie(); }
+
+    // A timed message later than this is dropped: it could not be heard near its time.
+    static constexpr int64_t LateMicros = 30000;
+    // Timed blows (note-ons) dropped as too late to be heard near their time, and ties made
+    // afresh, since the output was made.
+    int Dropped = 0;
+    int Anchors() const { return tie.Anchors; }
+    // The real-time scheduling asked for the synthesiser's audio thread (0: none), and whether
+    // the system granted it: some thread of the program runs under a real-time policy.
+    int RealtimePriority() const { return realtimePrio; }
+    static bool RealtimeGranted();
 
     // Where a clock time falls on the synthesiser's sample clock, in microseconds from its
     // first sample (the first sample of a sound file it writes). Valid once a timed message
@@ -105,4 +133,20 @@ private:
     std::string driverName;
     int64_t lead = 0;
     TClockTie tie{0, 0};
+    int realtimePrio = 0;
+    // Where the synthesiser's clock stands against ours as it renders, measured on its own
+    // audio thread; shared with that thread.
+    struct TProbe;
+    std::shared_ptr<TProbe> probe;
+    short probeDest = -1;
+    // The timed messages handed over and not yet rendered, with their sequencer times.
+    struct THeld {
+        uint32_t Msg;
+        unsigned int Tick;
+        int64_t Due;
+    };
+    std::vector<THeld> held;
+    void Send(uint32_t Msg, unsigned int Tick);
+    // Forgets the held messages the synthesiser has rendered; gives its time in milliseconds.
+    unsigned int PruneHeld();
 };

@@ -186,7 +186,10 @@ TEST(OptionsSave, KilledAtAnyMomentTheTableHoldsTheOldSetOrTheWholeNewOne)
             try {
                 TfrmDataMod data(lib.Folder);
                 data.CloseTables();
+                // Each save is told as it begins (as its number, negated) and once it is in.
                 for (int n = previous + 1;; ++n) {
+                    const int starting = -n;
+                    if (::write(fds[1], &starting, sizeof starting) != sizeof starting) ::_exit(3);
                     SetNumber(n).Save(data);
                     if (::write(fds[1], &n, sizeof n) != sizeof n) ::_exit(3);
                 }
@@ -197,8 +200,12 @@ TEST(OptionsSave, KilledAtAnyMomentTheTableHoldsTheOldSetOrTheWholeNewOne)
         ::close(fds[1]);
         // The kill falls among the saves however slow the machine is: once the first save is
         // in, at a random moment of the next few.
-        int done = previous, value = 0;
-        const bool started = ::read(fds[0], &value, sizeof value) == sizeof value;
+        int done = previous, value = 0, lastTold = 0;
+        bool started = false;
+        while (!started && ::read(fds[0], &value, sizeof value) == sizeof value) {
+            lastTold = value;
+            started = value > 0;
+        }
         if (started) done = value;
         ::usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(0, 6000)(rng)));
         ::kill(pid, SIGKILL);
@@ -206,10 +213,14 @@ TEST(OptionsSave, KilledAtAnyMomentTheTableHoldsTheOldSetOrTheWholeNewOne)
         ::waitpid(pid, &status, 0);
         ASSERT_TRUE(started) << "the child saved nothing in round " << round;
         ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself in round " << round;
-        while (::read(fds[0], &value, sizeof value) == sizeof value) done = value;
+        while (::read(fds[0], &value, sizeof value) == sizeof value) {
+            lastTold = value;
+            if (value > 0) done = value;
+        }
         ::close(fds[0]);
-        if (done > previous) ++inSave;
-        if (std::getenv("CRASH_TRACE")) std::printf("round %d: killed after save %d\n", round, done);
+        // The kill fell inside a save when the last save told of had begun and not finished.
+        if (lastTold < 0) ++inSave;
+        if (std::getenv("CRASH_TRACE")) std::printf("round %d: killed after save %d%s\n", round, done, lastTold < 0 ? ", inside the next" : "");
 
         // A new start: the killed save's work file goes, and the table opens as it is.
         TfrmDataMod data(lib.Folder);
@@ -229,8 +240,8 @@ TEST(OptionsSave, KilledAtAnyMomentTheTableHoldsTheOldSetOrTheWholeNewOne)
     }
     TDbfTable::SetRepairNotice(nullptr);
     EXPECT_TRUE(told.empty()) << told.front();
-    // Most kills must have fallen among the saves, or the test proves nothing.
-    EXPECT_GT(inSave, rounds / 2);
+    // Most kills must have fallen inside a save, or the test proves nothing.
+    EXPECT_GT(inSave, rounds / 2) << "of " << rounds << " kills";
 }
 
 TEST(OptionsSave, AWriteThatFailsPartWayKeepsTheOldTable)

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -40,8 +41,15 @@ std::vector<int> NoteTable(const TBellSound &s)
 
 struct SoundFixture : ::testing::Test {
     int64_t now = 5000;
-    TRecordingMidiOut out{[this] { return now; }};
-    TBellSound sound{out};
+    std::shared_ptr<TRecordingMidiOut> device = std::make_shared<TRecordingMidiOut>([this] { return now; });
+    TRecordingMidiOut &out = *device;
+    TBellSound sound{device};
+    // Every opening and closing is waited for, however loaded the machine.
+    void SetUp() override
+    {
+        sound.OpenWaitMs = SoundBoundMs;
+        sound.CloseWaitMs = SoundBoundMs;
+    }
 };
 
 } // namespace
@@ -125,24 +133,73 @@ TEST_F(SoundFixture, ToneChangeWhileOpenSilencesBeforeAndAfterRetuning)
     EXPECT_EQ(sound.Notes[8], 67);
 }
 
-TEST_F(SoundFixture, AToneChangeEndsABlowHandedOverAheadAtTheNoteItWasStruckWith)
+TEST_F(SoundFixture, AToneChangeHandsABlowNotYetSoundedOverAgainAtTheNewPitch)
 {
     sound.Open();
     out.Lead = 20000;
+    out.Sent.clear();
     // Bell 3 (note 78) handed over 15 ms before it sounds, bell 4 long sounded.
     sound.Strike(4, now - 500000);
     sound.Strike(3, now + 15000);
-    out.Sent.clear();
     sound.SetTone(8);
-    ASSERT_EQ(out.Sent.size(), 3u);
-    EXPECT_EQ(out.Sent[0].Msg, AllOff);
-    EXPECT_EQ(out.Sent[1].Msg, AllOff);
-    // Its own note off, just after it sounds: at the same instant it would come first.
-    EXPECT_EQ(out.Sent[2], (Entry{Msg(0x80, 78, 127), now + 16000, true}));
-    // A second change has nothing more to end.
-    out.Sent.clear();
+    // Withdrawn whole at the old pitch, never cut short, and struck at its time at the new.
+    const Entry sounded[] = {{Msg(0xC0, 14, 0), now - 500000, true},
+                             {Msg(0x80, 76, 127), now - 500000, true},
+                             {Msg(0x90, 76, 127), now - 500000, true}};
+    EXPECT_EQ(out.Withdrawn, (std::vector<Entry>{{Msg(0xC0, 14, 0), now + 15000, true},
+                                                {Msg(0x80, 78, 127), now + 15000, true},
+                                                {Msg(0x90, 78, 127), now + 15000, true}}));
+    EXPECT_EQ(out.Sent, (std::vector<Entry>{sounded[0], sounded[1], sounded[2],
+                                           {AllOff, now, false},
+                                           {AllOff, now, false},
+                                           {Msg(0xC0, 14, 0), now + 15000, true},
+                                           {Msg(0x80, 76, 127), now + 15000, true},
+                                           {Msg(0x90, 76, 127), now + 15000, true}}));
+    // Still to sound at the next change: handed over again at that pitch.
+    out.Withdrawn.clear();
     sound.SetTone(9);
-    EXPECT_EQ(Messages(out), (std::vector<uint32_t>{AllOff, AllOff}));
+    EXPECT_EQ(out.Withdrawn.size(), 3u);
+    auto sent = Messages(out);
+    EXPECT_EQ(std::vector<uint32_t>(sent.begin() + 5, sent.end()),
+              (std::vector<uint32_t>{AllOff, AllOff, Msg(0xC0, 14, 0), Msg(0x80, 77, 127), Msg(0x90, 77, 127)}));
+    // Once it has sounded a change leaves it alone.
+    now += 20000;
+    out.Withdrawn.clear();
+    const size_t before = out.Sent.size();
+    sound.SetTone(10);
+    EXPECT_TRUE(out.Withdrawn.empty());
+    sent = Messages(out);
+    EXPECT_EQ(std::vector<uint32_t>(sent.begin() + static_cast<long>(before), sent.end()),
+              (std::vector<uint32_t>{AllOff, AllOff}));
+}
+
+TEST_F(SoundFixture, StopKeepsTheFirstBlowStillToSoundAndWithdrawsTheRest)
+{
+    sound.Open();
+    out.Lead = 300000;
+    out.Sent.clear();
+    sound.Strike(1, now - 10000); // sounded
+    sound.Strike(2, now + 10000); // the one whose wait is running
+    sound.Strike(3, now + 247000);
+    sound.WithdrawAhead();
+    EXPECT_EQ(out.Sent.size(), 6u);
+    EXPECT_EQ(out.Sent.back(), (Entry{Msg(0x90, 80, 127), now + 10000, true}));
+    EXPECT_EQ(out.Withdrawn, (std::vector<Entry>{{Msg(0xC0, 14, 0), now + 247000, true},
+                                                {Msg(0x80, 78, 127), now + 247000, true},
+                                                {Msg(0x90, 78, 127), now + 247000, true}}));
+    // Nothing more to withdraw.
+    out.Withdrawn.clear();
+    sound.WithdrawAhead();
+    EXPECT_TRUE(out.Withdrawn.empty());
+}
+
+TEST_F(SoundFixture, EachRingTiesTheOutputsClockAfreshOnlyWhileOpen)
+{
+    sound.TieAfresh();
+    EXPECT_EQ(out.Ties, 0);
+    sound.Open();
+    sound.TieAfresh();
+    EXPECT_EQ(out.Ties, 1);
 }
 
 TEST_F(SoundFixture, NoteTablesAreAMajorScaleDownToTheTenor)
@@ -215,6 +272,9 @@ TEST_F(SoundFixture, AFailedOpenStaysClosedAndSendsNothing)
 {
     out.FailOpen = true;
     sound.Open();
+    // The opening finished, and failed.
+    ASSERT_FALSE(sound.Opening()) << "the opening did not finish";
+    EXPECT_EQ(out.Opens, 1);
     EXPECT_FALSE(sound.Opened);
     sound.Strike(1);
     sound.SetVolume(20);
@@ -224,8 +284,9 @@ TEST_F(SoundFixture, AFailedOpenStaysClosedAndSendsNothing)
 
 TEST(BellSoundOpening, AnOutputThatAnswersLateIsTakenUpWhenAskedAfterwards)
 {
-    StalledMidiOut out;
-    TBellSound sound(out);
+    auto device = std::make_shared<StalledMidiOut>();
+    StalledMidiOut &out = *device;
+    TBellSound sound(device);
     sound.OpenWaitMs = 20;
     sound.SetVolume(50);
     sound.Open(); // returns after its short wait
@@ -238,24 +299,25 @@ TEST(BellSoundOpening, AnOutputThatAnswersLateIsTakenUpWhenAskedAfterwards)
     EXPECT_TRUE(out.Sent.empty());
 
     out.Answer();
-    while (sound.Opening()) std::this_thread::yield();
-    sound.CheckOpen();
+    ASSERT_TRUE(sound.WaitOpen(SoundBoundMs)) << "the opening did not finish";
     EXPECT_TRUE(sound.Opened);
     EXPECT_EQ(out.Opens, 1);
     EXPECT_EQ(Messages(out), (std::vector<uint32_t>{AllOff, AllOff, Msg(0xB0, 7, 63)}));
     sound.Close();
+    ASSERT_TRUE(sound.Settle(SoundBoundMs)) << "the closing did not finish";
     EXPECT_EQ(out.Closes, 1);
 }
 
 // Asked to open again once the late answer is in, the sound keeps what that answer opened.
 TEST(BellSoundOpening, AnOpeningThatFinishedMeanwhileIsKeptByTheNextOpen)
 {
-    StalledMidiOut out;
-    TBellSound sound(out);
+    auto device = std::make_shared<StalledMidiOut>();
+    StalledMidiOut &out = *device;
+    TBellSound sound(device);
     sound.OpenWaitMs = 0;
     sound.Open();
     out.Answer();
-    while (sound.Opening()) std::this_thread::yield();
+    ASSERT_TRUE(sound.Settle(SoundBoundMs)) << "the opening did not finish";
     sound.Open();
     EXPECT_TRUE(sound.Opened);
     EXPECT_FALSE(sound.Opening());
@@ -266,29 +328,70 @@ TEST(BellSoundOpening, AnOpeningThatFinishedMeanwhileIsKeptByTheNextOpen)
 
 TEST(BellSoundOpening, ClosedBeforeTheOutputAnswersItIsClosedWhenItDoes)
 {
-    StalledMidiOut out;
+    auto device = std::make_shared<StalledMidiOut>();
     {
-        TBellSound sound(out);
+        TBellSound sound(device);
         sound.OpenWaitMs = 0;
         sound.Open();
         sound.Close();
         EXPECT_TRUE(sound.Opening()); // still inside the output
     }
-    out.Answer();
-    EXPECT_TRUE(out.WaitClosed());
-    EXPECT_EQ(out.Opens, 1);
-    EXPECT_EQ(out.Closes, 1);
-    EXPECT_TRUE(out.Sent.empty());
+    AnswerAndExpectClosedOnce(*device);
+}
+
+// Neither the sound nor the owner of the output waits for a thread still using it, and
+// neither leaves that thread with freed memory, whenever they are dropped.
+TEST(BellSoundLifetime, DroppedWhileTheOutputIsOpeningOrClosingTheThreadKeepsItAlive)
+{
+    for (const bool inClosing : {false, true}) {
+        SCOPED_TRACE(inClosing ? "closing" : "opening");
+        auto device = std::make_shared<StalledMidiOut>();
+        StalledMidiOut *out = device.get();
+        std::weak_ptr<TMidiOut> alive = device;
+        {
+            TBellSound sound(device);
+            sound.OpenWaitMs = 0;
+            sound.CloseWaitMs = 0;
+            if (inClosing) {
+                out->Answer();
+                sound.OpenWaitMs = SoundBoundMs;
+                sound.Open();
+                ASSERT_TRUE(sound.Opened);
+                out->BlockClose();
+                sound.Close(); // returns with the output still closing
+                ASSERT_TRUE(out->WaitClosing());
+                EXPECT_TRUE(out->CloseHeld());
+            } else {
+                sound.Open();
+                EXPECT_TRUE(sound.Opening());
+            }
+        }
+        device.reset();
+        // Only the thread holds the output now, and it is still inside it.
+        ASSERT_FALSE(alive.expired());
+        if (inClosing) out->Release();
+        else out->Answer();
+        // Once done, the thread lets the output go.
+        bool freed = false;
+        for (int i = 0; i < SoundBoundMs && !freed; ++i) {
+            freed = alive.expired();
+            if (!freed) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(freed) << "the thread never let the output go";
+    }
 }
 
 TEST(BellSoundLifetime, ClosedOnceByTheWindowIsNotClosedAgainByTheDestructor)
 {
-    TRecordingMidiOut out;
+    auto device = std::make_shared<TRecordingMidiOut>();
+    TRecordingMidiOut &out = *device;
     {
-        TBellSound sound(out);
+        TBellSound sound(device);
+        sound.OpenWaitMs = SoundBoundMs;
         sound.Open();
         sound.Close();
         sound.Close();
+        ASSERT_TRUE(sound.Settle(SoundBoundMs)) << "the closing did not finish";
         // The blow whose wait was running when the window closed.
         sound.Strike(4, 99);
         sound.Strike(4);
@@ -296,7 +399,9 @@ TEST(BellSoundLifetime, ClosedOnceByTheWindowIsNotClosedAgainByTheDestructor)
     EXPECT_EQ(out.Closes, 1);
     EXPECT_TRUE(out.SentWhileClosed.empty());
     {
-        TBellSound sound(out);
+        TBellSound sound(device);
+        sound.OpenWaitMs = SoundBoundMs;
+        sound.CloseWaitMs = SoundBoundMs;
         sound.Open();
     }
     EXPECT_EQ(out.Closes, 2);
@@ -308,16 +413,20 @@ TEST(BellSoundLifetime, ClosedOnceByTheWindowIsNotClosedAgainByTheDestructor)
 TEST(FluidOutput, FailsCleanlyWithoutASoundfontOrAnAudioOutput)
 {
     TFluidMidiOut noFont(TFluidOptions{"/nonexistent/none.sf2", {"file"}, "/dev/null", 40000});
+    EXPECT_TRUE(noFont.Withdraw(0).empty()); // harmless while closed
     EXPECT_FALSE(noFont.Open());
     noFont.ShortMsg(Msg(0x90, 60, 127)); // harmless while closed
     noFont.Close();
 
     if (BestSoundFont().empty()) GTEST_SKIP() << "no GM soundfont installed";
-    TFluidMidiOut noDriver(TFluidOptions{"", {"no-such-driver"}, "", 40000});
-    EXPECT_FALSE(noDriver.Open());
+    auto noDriver = std::make_shared<TFluidMidiOut>(TFluidOptions{"", {"no-such-driver"}, "", 40000});
+    EXPECT_FALSE(noDriver->Open());
 
     TBellSound sound(noDriver);
+    sound.OpenWaitMs = SoundBoundMs;
     sound.Open();
+    // The opening finished, and failed.
+    ASSERT_FALSE(sound.Opening()) << "the opening did not finish";
     EXPECT_FALSE(sound.Opened);
     sound.Strike(1, MonotonicMicros());
 }
@@ -362,47 +471,125 @@ std::vector<int16_t> ReadWavLeft(const std::string &path, int &channels, int &ra
 
 } // namespace
 
-TEST(FluidOutput, ATimedBlowSoundsAtItsTimeInTheRenderedFile)
+namespace {
+
+// Waits until the file the file output renders holds Seconds of sound on the synthesiser's
+// clock: it is written a whole audio period at a time, at the real-time pace or slower on a
+// loaded machine (44.1 kHz, two channels of 16 bits).
+void WaitRendered(const std::string &wav, double Seconds)
+{
+    const auto wanted = static_cast<std::uintmax_t>(44 + Seconds * 44100 * 4);
+    for (int i = 0; i < SoundBoundMs / 10; ++i) {
+        std::error_code ec;
+        if (std::filesystem::file_size(wav, ec) >= wanted && !ec) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// The left channel of the file, once the output has closed it.
+std::vector<int16_t> RenderedLeft(TBellSound &sound, const std::string &wav, int &rate)
+{
+    sound.Close();
+    EXPECT_TRUE(sound.Settle(SoundBoundMs)) << "the file output did not close";
+    int channels = 0;
+    return ReadWavLeft(wav, channels, rate);
+}
+
+size_t FirstSound(const std::vector<int16_t> &left)
+{
+    for (size_t i = 0; i < left.size(); ++i)
+        if (std::abs(left[i]) > 30) return i;
+    return left.size();
+}
+
+} // namespace
+
+// The file output on the best soundfont, rendering into a file of the test's own.
+struct RenderedFile : ::testing::Test {
+    std::string wav;
+    std::shared_ptr<TFluidMidiOut> out;
+    std::unique_ptr<TBellSound> sound;
+    void SetUp() override
+    {
+        if (BestSoundFont().empty()) GTEST_SKIP() << "no GM soundfont installed";
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        wav = (std::filesystem::temp_directory_path() / ("test_sound_" + name + ".wav")).string();
+        std::filesystem::remove(wav);
+        out = std::make_shared<TFluidMidiOut>(TFluidOptions{"", {"file"}, wav, 40000});
+        sound = std::make_unique<TBellSound>(out);
+        sound->OpenWaitMs = SoundBoundMs;
+        sound->CloseWaitMs = SoundBoundMs;
+        sound->Open();
+        ASSERT_TRUE(sound->Opened) << "the file output did not open";
+    }
+    void TearDown() override
+    {
+        sound.reset();
+        out.reset();
+        if (!wav.empty()) std::filesystem::remove(wav);
+    }
+};
+
+TEST_F(RenderedFile, ATimedBlowSoundsAtItsTimeInTheRenderedFile)
+{
+    const int64_t due = MonotonicMicros() + 120000;
+    sound->Strike(1, due);
+    const int64_t synthDue = out->SynthMicros(due);
+    WaitRendered(wav, synthDue / 1e6 + 0.15);
+    int rate = 0;
+    const auto left = RenderedLeft(*sound, wav, rate);
+
+    ASSERT_GT(rate, 0);
+    ASSERT_GT(left.size(), static_cast<size_t>(rate / 5));
+    const size_t first = FirstSound(left);
+    ASSERT_LT(first, left.size()) << "nothing was heard";
+    // Silence until the blow's time on the synthesiser's clock, and the blow within the
+    // next few audio blocks.
+    const double firstMs = 1000.0 * static_cast<double>(first) / rate;
+    EXPECT_GE(firstMs, synthDue / 1000.0 - 0.5);
+    EXPECT_LT(firstMs, synthDue / 1000.0 + 6.0);
+}
+
+// Stop and a tone change withdraw blows the synthesiser holds: they are never rendered.
+TEST_F(RenderedFile, AWithdrawnBlowIsNeverRendered)
+{
+    // Far enough ahead that it cannot have been rendered when it is withdrawn.
+    const int64_t due = MonotonicMicros() + 2 * out->PeriodMicros() + 300000;
+    sound->Strike(1, due);
+    const int64_t synthDue = out->SynthMicros(due);
+    EXPECT_EQ(out->Withdraw(due), (std::vector<int64_t>{due}));
+    EXPECT_TRUE(out->Withdraw(due).empty());
+    WaitRendered(wav, synthDue / 1e6 + 0.2);
+    int rate = 0;
+    const auto left = RenderedLeft(*sound, wav, rate);
+    ASSERT_GT(rate, 0);
+    ASSERT_GT(left.size(), static_cast<size_t>((synthDue / 1e6 + 0.1) * rate)) << "the file is too short";
+    EXPECT_EQ(FirstSound(left), left.size()) << "the withdrawn blow was heard";
+}
+
+// The output and the sound dropped at any moment of an opening (the synthesiser loading its
+// soundfont): the opening's thread keeps what it uses alive, and lets it go once it is done.
+TEST(FluidOutput, DroppedAtAnyMomentOfAnOpeningNothingIsUsedAfterItIsFreed)
 {
     if (BestSoundFont().empty()) GTEST_SKIP() << "no GM soundfont installed";
-    const std::string wav = (std::filesystem::temp_directory_path() / "test_sound_blow.wav").string();
-    std::filesystem::remove(wav);
-    {
-        TFluidMidiOut out(TFluidOptions{"", {"file"}, wav, 40000});
-        TBellSound sound(out);
-        sound.Open();
-        ASSERT_TRUE(sound.Opened) << "the file output did not open";
-        const int64_t due = MonotonicMicros() + 120000;
-        sound.Strike(1, due);
-        const int64_t synthDue = out.SynthMicros(due);
-        // The file is written a whole audio period at a time, at the real-time pace or slower on
-        // a loaded machine: wait until it holds the blow and a little more (44.1 kHz, two
-        // channels of 16 bits), for ten seconds at the most.
-        const auto wanted = static_cast<std::uintmax_t>(44 + (synthDue / 1e6 + 0.15) * 44100 * 4);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300) + 2 * std::chrono::microseconds(out.PeriodMicros()));
-        for (int i = 0; i < 100; ++i) {
-            std::error_code ec;
-            if (std::filesystem::file_size(wav, ec) >= wanted && !ec) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::string wav = (std::filesystem::temp_directory_path() / "test_sound_dropped.wav").string();
+    for (const int afterMs : {0, 1, 20, 150, 400}) {
+        SCOPED_TRACE(afterMs);
+        std::weak_ptr<TMidiOut> alive;
+        {
+            auto out = std::make_shared<TFluidMidiOut>(TFluidOptions{"", {"file"}, wav, 40000});
+            alive = out;
+            TBellSound sound(out);
+            sound.OpenWaitMs = afterMs;
+            sound.CloseWaitMs = 0;
+            sound.Open();
         }
-        sound.Close();
-
-        int channels = 0, rate = 0;
-        const auto left = ReadWavLeft(wav, channels, rate);
-        ASSERT_GT(rate, 0);
-        ASSERT_GT(left.size(), static_cast<size_t>(rate / 5));
-        size_t first = left.size();
-        for (size_t i = 0; i < left.size(); ++i)
-            if (std::abs(left[i]) > 30) {
-                first = i;
-                break;
-            }
-        ASSERT_LT(first, left.size()) << "nothing was heard";
-        // Silence until the blow's time on the synthesiser's clock, and the blow within the
-        // next few audio blocks.
-        const double firstMs = 1000.0 * static_cast<double>(first) / rate;
-        EXPECT_GE(firstMs, synthDue / 1000.0 - 0.5);
-        EXPECT_LT(firstMs, synthDue / 1000.0 + 6.0);
+        bool freed = false;
+        for (int i = 0; i < SoundBoundMs && !freed; ++i) {
+            freed = alive.expired();
+            if (!freed) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(freed) << "the output was never let go";
     }
     std::filesystem::remove(wav);
 }
@@ -480,4 +667,50 @@ TEST(ClockTie, AnOutputThatMovesAWholeLongPeriodAtATimeLeavesTheTieWhereItWas)
         }
         EXPECT_EQ(tie.Anchors, 1);
     }
+}
+
+TEST(ClockTie, WithTheOutputsFrontKnownEveryRingIsTiedToTheSameDelay)
+{
+    // The output renders a 4096-frame period at a time; just after each, its clock stands
+    // Phase behind ours (the front). A ring may begin anywhere in a period.
+    const int64_t period = 92880, lead = LeadForPeriod(4096, 44100.0);
+    for (const int64_t phase : {int64_t{0}, period / 3, period - 1000}) {
+        SCOPED_TRACE(phase);
+        auto synth = [&](int64_t now) { return (now + phase) / period * period; };
+        const int64_t front = -phase;
+        TClockTie tie(lead, period);
+        std::set<int64_t> offsets, oldWay;
+        for (int ring = 0; ring < 12; ++ring) {
+            const int64_t now = 10000000 + ring * 1234567;
+            tie.Retie();
+            const int64_t offset = tie.Offset(now, synth(now), now + lead, front);
+            offsets.insert(offset);
+            // A blow handed over a margin late is still ahead of what has been rendered.
+            const int64_t late = now + TClockTie::Margin;
+            EXPECT_GE(late + lead - offset, synth(late)) << "ring " << ring;
+            TClockTie plain(lead, period);
+            oldWay.insert(plain.Offset(now, synth(now), now + lead));
+        }
+        EXPECT_EQ(offsets, (std::set<int64_t>{front + lead - TClockTie::Margin}));
+        EXPECT_EQ(tie.Anchors, 12);
+        EXPECT_GT(oldWay.size(), 1u); // tied at the moment, the delay wanders from ring to ring
+    }
+}
+
+TEST(ClockTie, AStalledOutputIsToldAndTiedAfresh)
+{
+    TClockTie tie(112880, 92880);
+    tie.Offset(0, 0, 112880);
+    EXPECT_FALSE(tie.FellBehind);
+    tie.Offset(237000, 237000, 349880);
+    EXPECT_FALSE(tie.FellBehind);
+    // The server stopped taking audio for a second: the synthesiser's clock stood still.
+    tie.Offset(1237000, 240000, 1349880);
+    EXPECT_TRUE(tie.FellBehind);
+    EXPECT_EQ(tie.Anchors, 2);
+    EXPECT_EQ(tie.Current(), 1237000 - 240000);
+    // Running again: the next blow is placed as usual.
+    tie.Offset(1474000, 477000, 1586880);
+    EXPECT_FALSE(tie.FellBehind);
+    EXPECT_EQ(tie.Anchors, 2);
 }

@@ -60,8 +60,10 @@ struct Blow {
 
 struct RingFixture : ::testing::Test {
     FakeClock clock;
-    TRecordingMidiOut out{[this] { return clock.now; }};
-    TBellSound sound{out};
+    std::shared_ptr<TRecordingMidiOut> device =
+        std::make_shared<TRecordingMidiOut>([this] { return clock.now; });
+    TRecordingMidiOut &out = *device;
+    TBellSound sound{device};
     TMethStore store;
     FakeControls controls;
     TRinging ringing{store, sound, controls, clock};
@@ -72,7 +74,11 @@ struct RingFixture : ::testing::Test {
     void SetUp() override
     {
         sound.SetBells(8);
+        // The recording output answers at once, but its thread may be slow to run on a loaded
+        // machine: the opening is waited for, within a bound only a fault reaches.
+        sound.OpenWaitMs = 30000;
         sound.Open();
+        ASSERT_TRUE(sound.Opened) << "the recording output did not open";
         Use(8, RoundsNotation(8));
         ringing.OnBlow = [this](int bell, int64_t due, int64_t handed) {
             blows.push_back({bell, due, handed});
@@ -362,6 +368,44 @@ TEST_F(RingFixture, StopIsSeenBeforeTheNextBlow)
     Ring(100);
     EXPECT_EQ(blows.size(), 3u);
     EXPECT_EQ(NoteOnTimes().size(), 3u);
+}
+
+// With blows handed to the sound ahead of their time, the blow handed over last is the one
+// still to be heard when Stop comes in the wait after it: the ring ends with it. Without, the
+// blow whose wait was running is still struck.
+TEST_F(RingFixture, AStopDuringAWaitEndsTheRingWithTheBlowStillToBeHeard)
+{
+    for (const int64_t lead : {int64_t{0}, int64_t{20000}}) {
+        SCOPED_TRACE(lead);
+        out.Lead = lead;
+        blows.clear();
+        controls.stopped = false;
+        onBlow = [this](int n) {
+            if (n == 3) clock.hook = [this] { controls.stopped = true; };
+        };
+        Ring(100);
+        clock.hook = nullptr;
+        const size_t struck = lead > 0 ? 3 : 4;
+        EXPECT_EQ(blows.size(), struck);
+        EXPECT_EQ(NoteOnTimes().size(), struck);
+        // The ring ended on its last blow: a ring following straight on counts from it.
+        EXPECT_EQ(ringing.Deadline, blows.back().due);
+    }
+}
+
+TEST_F(RingFixture, EachRingButOneFollowingStraightOnTiesTheSoundsClockAfresh)
+{
+    Ring(4);
+    EXPECT_EQ(out.Ties, 1);
+    blows.clear();
+    controls.stopped = false;
+    Ring(4);
+    EXPECT_EQ(out.Ties, 2);
+    blows.clear();
+    controls.stopped = false;
+    stopAfter = 4;
+    ringing.Ring(true);
+    EXPECT_EQ(out.Ties, 2);
 }
 
 TEST_F(RingFixture, APlainCourseRingsRoundAndGoesOnFromItsFirstRow)

@@ -57,18 +57,22 @@ std::vector<std::string> Items(QComboBox *c)
 
 struct WindowFixture : ::testing::Test {
     FakeClock clock;
-    TRecordingMidiOut out{[this] { return clock.now; }};
+    std::shared_ptr<TRecordingMidiOut> device =
+        std::make_shared<TRecordingMidiOut>([this] { return clock.now; });
+    TRecordingMidiOut &out = *device;
     std::unique_ptr<TfrmMain> frm;
     Messages::Catcher boxes;
 
     void SetUp() override
     {
-        frm = std::make_unique<TfrmMain>(out, clock);
+        frm = std::make_unique<TfrmMain>(device, clock);
         // The recording output answers at once, but on a loaded machine its thread may not
         // have run within the window's short wait: the tests start from an open sound.
-        while (frm->Sound.Opening()) std::this_thread::yield();
-        frm->Sound.CheckOpen();
+        ASSERT_TRUE(frm->Sound.WaitOpen(SoundBoundMs)) << "the recording output did not open";
+        ASSERT_TRUE(frm->Sound.Opened);
     }
+    // The window closes the output on a thread of its own: waits until it has.
+    void Settle(TfrmMain &w) { ASSERT_TRUE(w.Sound.Settle(SoundBoundMs)) << "the output did not close"; }
 
     // The note-ons sent (bell notes) since the last clear.
     int NoteOns() const
@@ -286,9 +290,12 @@ TEST_F(WindowFixture, RingAgainStartsFromRounds)
 
 TEST_F(WindowFixture, WithoutSoundRingSaysSoAndDoesNothingElse)
 {
-    TRecordingMidiOut dead;
+    auto deadDevice = std::make_shared<TRecordingMidiOut>();
+    TRecordingMidiOut &dead = *deadDevice;
     dead.FailOpen = true;
-    TfrmMain silent(dead, clock);
+    TfrmMain silent(deadDevice, clock);
+    // The opening failed (it did not merely take long).
+    ASSERT_TRUE(silent.Sound.WaitOpen(SoundBoundMs)) << "the opening did not finish";
     EXPECT_FALSE(silent.Sound.Opened);
     silent.butRing->click();
     ASSERT_EQ(boxes.Boxes().size(), 1u);
@@ -310,6 +317,7 @@ TEST_F(WindowFixture, ClosingWhileRingingNeitherStrikesNorCrashes)
     clock.hook = nullptr;
     EXPECT_TRUE(frm->Stopped);
     EXPECT_FALSE(frm->Sound.Opened);
+    Settle(*frm);
     EXPECT_EQ(out.Closes, 1);
     EXPECT_EQ(NoteOns(), 12);
     EXPECT_TRUE(out.SentWhileClosed.empty()); // the blow whose wait was running was not struck
@@ -327,6 +335,7 @@ TEST_F(WindowFixture, FileExitStopsTheRingingFirst)
     clock.hook = nullptr;
     EXPECT_TRUE(frm->Stopped);
     EXPECT_FALSE(frm->isVisible());
+    Settle(*frm);
     EXPECT_EQ(out.Closes, 1);
     EXPECT_TRUE(out.SentWhileClosed.empty());
 }
@@ -657,10 +666,12 @@ TEST_F(WindowFixture, StopAndRingAgainInsideOneWaitRingsOneRingAfterTheOther)
         EXPECT_LE(static_cast<int>(ons.size()), finalStopAt + 1);
         // Never two blows at one instant, never a blow before the one before it.
         for (size_t i = 1; i < ons.size(); ++i) EXPECT_GT(ons[i].Micros, ons[i - 1].Micros) << "blow " << i + 1;
-        // The old ring struck the blow it was waiting for; the new one began from rounds with
-        // its handstroke gap and a whole interval after that blow.
-        ASSERT_GT(ons.size(), 14u);
-        EXPECT_EQ(ons[13].Micros - ons[12].Micros, 2 * 237000);
+        // The old ring ended with the blow still to be heard: the one it was waiting for, or
+        // with blows handed over ahead the one handed over last. The new one began from rounds
+        // with its handstroke gap and a whole interval after that blow.
+        const size_t last = lead > 0 ? 11 : 12;
+        ASSERT_GT(ons.size(), last + 2);
+        EXPECT_EQ(ons[last + 1].Micros - ons[last].Micros, 2 * 237000);
         EXPECT_TRUE(frm->Stopped);
         EXPECT_TRUE(frm->butRing->isEnabled());
         EXPECT_FALSE(frm->butStop->isEnabled());
@@ -672,58 +683,107 @@ TEST_F(WindowFixture, StopAndRingAgainInsideOneWaitRingsOneRingAfterTheOther)
     EXPECT_EQ(NoteOns(), 9);
 }
 
-TEST_F(WindowFixture, AToneChangeEndsEveryNoteStruckAtTheOldPitchIncludingOneHandedOverAhead)
+// A Stop or a tone change inside the look-ahead, just after a blow was handed over: with a
+// look-ahead shorter than an interval one blow is still to sound, with a longer one two.
+TEST_F(WindowFixture, AfterStopAtMostTheBlowWhoseWaitWasRunningSounds)
 {
-    out.Lead = 20000; // blows go to the sound 20 ms ahead of their time
-    size_t changedAt = 0;
-    int64_t changedWhen = 0;
-    RingUntil([&](int n) {
-        if (n == 10 && changedAt == 0) {
-            changedAt = out.Sent.size();
-            changedWhen = clock.now;
-            frm->trbTone->setValue(2);
-        }
-        return n >= 20;
-    });
-    ASSERT_GT(changedAt, 0u);
-    // The tenth blow was handed over before the change and sounds after it.
-    const auto &sent = out.Sent;
-    int ahead = 0;
-    for (size_t i = 0; i < changedAt; ++i) {
-        const auto &on = sent[i];
-        if (MidiStatus(on.Msg) != 0x90) continue;
-        if (on.Micros > changedWhen) ++ahead;
-        // Something after it in time ends this note: its own note off or all notes off.
-        bool ended = false;
-        for (size_t j = i + 1; j < sent.size() && !ended; ++j) {
-            const auto &e = sent[j];
-            const bool endsIt = (MidiStatus(e.Msg) == 0x80 && MidiData1(e.Msg) == MidiData1(on.Msg)) ||
-                                e.Msg == MidiShortMsg(0xB0, 123, 0);
-            ended = endsIt && e.Micros > on.Micros;
-        }
-        EXPECT_TRUE(ended) << "note " << MidiData1(on.Msg) << " at " << on.Micros << " rings on";
+    for (const int64_t lead : {int64_t{20000}, int64_t{300000}}) {
+        SCOPED_TRACE(lead);
+        out.Sent.clear();
+        out.Withdrawn.clear();
+        out.Lead = lead;
+        int64_t stoppedAt = 0;
+        clock.hook = [&] {
+            if (NoteOns() >= 10 && stoppedAt == 0) {
+                stoppedAt = clock.now;
+                frm->butStop->click();
+            }
+        };
+        frm->butRing->click();
+        clock.hook = nullptr;
+        ASSERT_GT(stoppedAt, 0);
+        int dueAfter = 0;
+        for (const auto &e : NoteOnEntries(out)) dueAfter += e.Micros > stoppedAt;
+        EXPECT_EQ(dueAfter, 1);
+        EXPECT_EQ(NoteOnEntries(out).back().Micros > stoppedAt, true);
+        // With the longer look-ahead the second blow still to sound was withdrawn whole.
+        EXPECT_EQ(out.Withdrawn.size(), lead > 237000 ? 3u : 0u);
+        EXPECT_TRUE(frm->Stopped);
     }
-    EXPECT_GE(ahead, 1);
+}
+
+TEST_F(WindowFixture, AfterAToneChangeNoBlowSoundsAtTheOldPitch)
+{
+    for (const int64_t lead : {int64_t{20000}, int64_t{300000}}) {
+        SCOPED_TRACE(lead);
+        out.Sent.clear();
+        out.Lead = lead;
+        frm->trbTone->setValue(8); // tenor 67
+        int64_t changedAt = 0;
+        RingUntil([&](int n) {
+            if (n >= 10 && changedAt == 0) {
+                changedAt = clock.now;
+                frm->trbTone->setValue(2); // tenor 61
+            }
+            return n >= 20;
+        });
+        ASSERT_GT(changedAt, 0);
+        std::set<int> oldNotes, newNotes;
+        for (int b = 1; b <= 8; ++b) {
+            oldNotes.insert(67 + (frm->Sound.Notes[static_cast<size_t>(b)] - 61));
+            newNotes.insert(frm->Sound.Notes[static_cast<size_t>(b)]);
+        }
+        int ahead = 0;
+        for (const auto &on : NoteOnEntries(out)) {
+            const int note = MidiData1(on.Msg);
+            if (on.Micros <= changedAt) {
+                EXPECT_TRUE(oldNotes.count(note)) << note;
+                continue;
+            }
+            ++ahead;
+            // Every blow sounding after the change, those handed over before it too, is at
+            // the new pitch.
+            EXPECT_TRUE(newNotes.count(note)) << "note " << note << " at " << on.Micros;
+        }
+        EXPECT_GE(ahead, 10);
+        EXPECT_FALSE(out.Withdrawn.empty()); // the blows handed over ahead were withdrawn
+    }
 }
 
 // ---------------------------------------------------------------------------------------
-// An audio output that does not answer
+// An audio output that does not answer, or answers slowly
 
-TEST_F(WindowFixture, TheWindowAppearsAtOnceWhileTheOutputDoesNotAnswer)
-{
-    StalledMidiOut stalled{[this] { return clock.now; }};
+namespace {
+
+// An output that takes a second to open, as the synthesiser does loading a large soundfont.
+class SlowMidiOut : public TRecordingMidiOut {
+public:
+    using TRecordingMidiOut::TRecordingMidiOut;
+    bool Open() override
     {
-        const auto started = std::chrono::steady_clock::now();
-        TfrmMain w(stalled, clock);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        return TRecordingMidiOut::Open();
+    }
+};
+
+} // namespace
+
+TEST_F(WindowFixture, TheWindowAppearsWhileTheOutputDoesNotAnswer)
+{
+    auto stalledDevice = std::make_shared<StalledMidiOut>([this] { return clock.now; });
+    StalledMidiOut &stalled = *stalledDevice;
+    {
+        TfrmMain w(stalledDevice, clock);
         w.show();
         QCoreApplication::processEvents();
-        const auto took = std::chrono::steady_clock::now() - started;
-        EXPECT_LT(took, std::chrono::seconds(1));
+        // Shown with the output still inside its opening: the window did not wait for it.
         EXPECT_TRUE(w.isVisible());
         EXPECT_FALSE(w.Sound.Opened);
         EXPECT_TRUE(w.Sound.Opening());
 
-        // Ring while it is still opening: said so, nothing else.
+        // Ring while it is still opening, and it does not open within Ring's wait: said so,
+        // nothing else.
+        w.SoundWaitMs = 50;
         w.butRing->click();
         ASSERT_EQ(boxes.Boxes().size(), 1u);
         EXPECT_EQ(boxes.Boxes()[0].text, "Unable to start sound");
@@ -732,7 +792,7 @@ TEST_F(WindowFixture, TheWindowAppearsAtOnceWhileTheOutputDoesNotAnswer)
 
         // The server comes back: the next Ring uses it, with the settings applied first.
         stalled.Answer();
-        while (w.Sound.Opening()) std::this_thread::yield();
+        ASSERT_TRUE(w.Sound.Settle(SoundBoundMs)) << "the opening did not finish";
         clock.hook = [&] {
             int ons = 0;
             for (const auto &e : stalled.Sent) ons += MidiStatus(e.Msg) == 0x90;
@@ -748,39 +808,81 @@ TEST_F(WindowFixture, TheWindowAppearsAtOnceWhileTheOutputDoesNotAnswer)
         EXPECT_EQ(stalled.Opens, 1); // one opening, taken up late
         w.close();
     }
+    EXPECT_TRUE(stalled.WaitClosed());
     EXPECT_EQ(stalled.Closes, 1);
+}
+
+TEST_F(WindowFixture, RingPressedWhileTheOutputIsStillOpeningRingsOnceItOpens)
+{
+    auto slow = std::make_shared<SlowMidiOut>([this] { return clock.now; });
+    TfrmMain w(slow, clock);
+    // However loaded the machine, Ring waits long enough for a one-second opening.
+    w.SoundWaitMs = SoundBoundMs;
+    if (!w.Sound.Opening()) GTEST_SKIP() << "the machine was too slow to press Ring during the opening";
+    clock.hook = [&] {
+        int ons = 0;
+        for (const auto &e : slow->Sent) ons += MidiStatus(e.Msg) == 0x90;
+        if (ons >= 4) w.butStop->click();
+    };
+    w.butRing->click();
+    clock.hook = nullptr;
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Boxes().front().text;
+    EXPECT_TRUE(w.Sound.Opened);
+    EXPECT_EQ(slow->Opens, 1);
+    int ons = 0;
+    for (const auto &e : slow->Sent) ons += MidiStatus(e.Msg) == 0x90;
+    EXPECT_EQ(ons, 5); // rung: the blow whose wait was running too
+}
+
+TEST_F(WindowFixture, ClosingWhileTheOutputDoesNotAnswerItsCloseReturnsAtOnce)
+{
+    auto stalledDevice = std::make_shared<StalledMidiOut>([this] { return clock.now; });
+    StalledMidiOut &stalled = *stalledDevice;
+    stalled.Answer();
+    auto w = std::make_unique<TfrmMain>(stalledDevice, clock);
+    ASSERT_TRUE(w->Sound.WaitOpen(SoundBoundMs)) << "the opening did not finish";
+    ASSERT_TRUE(w->Sound.Opened);
+    w->show();
+    // The server stops answering: closing its stream hangs.
+    stalled.BlockClose();
+    EXPECT_TRUE(w->close());
+    EXPECT_FALSE(w->isVisible());
+    // The window is gone while the output is still inside its closing.
+    ASSERT_TRUE(stalled.WaitClosing());
+    EXPECT_TRUE(stalled.CloseHeld());
+    EXPECT_FALSE(w->Sound.Settle(0));
+    w.reset();
+    // The server comes back: the closing ends.
+    stalled.Release();
+    EXPECT_TRUE(stalled.WaitClosed());
 }
 
 TEST_F(WindowFixture, AWindowClosedWhileTheOutputIsOpeningLeavesNothingOpen)
 {
-    StalledMidiOut stalled;
+    auto stalled = std::make_shared<StalledMidiOut>();
     {
         TfrmMain w(stalled, clock);
         w.show();
         w.close();
     }
-    // The output answers after the window has gone: what it opened is closed again.
-    stalled.Answer();
-    EXPECT_TRUE(stalled.WaitClosed());
-    EXPECT_EQ(stalled.Opens, 1);
-    EXPECT_EQ(stalled.Closes, 1);
-    EXPECT_TRUE(stalled.Sent.empty());
+    AnswerAndExpectClosedOnce(*stalled);
 }
 
 TEST_F(WindowFixture, ASoundThatFailedToOpenIsTriedAgainAtTheNextRing)
 {
-    TRecordingMidiOut later{[this] { return clock.now; }};
+    auto laterDevice = std::make_shared<TRecordingMidiOut>([this] { return clock.now; });
+    TRecordingMidiOut &later = *laterDevice;
     later.FailOpen = true;
-    TfrmMain w(later, clock);
+    TfrmMain w(laterDevice, clock);
     // Each opening is waited for, however loaded the machine, and none is still reading the
     // output when the test changes it.
-    w.Sound.OpenWaitMs = 10000;
-    while (w.Sound.Opening()) std::this_thread::yield();
+    w.Sound.OpenWaitMs = SoundBoundMs;
+    ASSERT_TRUE(w.Sound.WaitOpen(SoundBoundMs)) << "the opening did not finish";
     EXPECT_FALSE(w.Sound.Opened);
     w.butRing->click();
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text, "Unable to start sound");
-    while (w.Sound.Opening()) std::this_thread::yield();
+    ASSERT_TRUE(w.Sound.WaitOpen(SoundBoundMs)) << "the opening did not finish";
     // The sound comes back: Ring opens it and rings.
     later.FailOpen = false;
     clock.hook = [&] {

@@ -1,5 +1,6 @@
 #include "C_BellSound.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -18,15 +19,39 @@ constexpr int Velocity = 127;
 
 } // namespace
 
-// An opening of the output, shared by the thread that runs it and the sound that waits for it.
-struct TBellSound::TOpening {
+// An opening or a closing of the output, shared by the thread that runs it and the sound that
+// waits for it.
+struct TBellSound::TJob {
     std::mutex Lock;
     std::condition_variable Finished;
+    // The opening's result is in.
     bool Done = false;
     bool Result = false;
     // The sound was closed before the opening finished: the thread closes what it opened.
     bool Abandoned = false;
+    // The thread has finished with the output.
+    bool Over = false;
+
+    void Finish()
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        Done = true;
+        Over = true;
+        Finished.notify_all();
+    }
+    // Waits until the thread has finished with the output, for Ms at the most (or for good).
+    bool WaitOver(int Ms = -1)
+    {
+        std::unique_lock<std::mutex> lock(Lock);
+        if (Ms < 0) {
+            Finished.wait(lock, [this] { return Over; });
+            return true;
+        }
+        return Finished.wait_for(lock, std::chrono::milliseconds(Ms), [this] { return Over; });
+    }
 };
+
+TBellSound::TBellSound(std::shared_ptr<TMidiOut> Device) : device(std::move(Device)) {}
 
 TBellSound::~TBellSound() { Close(); }
 
@@ -51,18 +76,26 @@ void TBellSound::Open()
     // The output is not used from this thread while another opens it.
     if (Opened) Close();
     opening.reset();
-    auto job = std::make_shared<TOpening>();
+    auto job = std::make_shared<TJob>();
     opening = job;
-    // The thread holds the opening, not the sound: a sound closed or destroyed meanwhile
-    // leaves it to finish on its own.
-    std::thread([job, out = &device] {
+    // The thread holds the opening and a share of the output, not the sound: a sound closed or
+    // destroyed meanwhile leaves it to finish on its own. It starts once the thread before it
+    // (a closing still running) has finished with the output.
+    std::thread([job, out = device, before = last] {
+        if (before) before->WaitOver();
         const bool result = out->Open();
-        std::lock_guard<std::mutex> lock(job->Lock);
-        if (job->Abandoned && result) out->Close();
-        job->Done = true;
-        job->Result = result;
-        job->Finished.notify_all();
+        bool closeIt = false;
+        {
+            std::lock_guard<std::mutex> lock(job->Lock);
+            job->Done = true;
+            job->Result = result;
+            closeIt = job->Abandoned && result;
+            job->Finished.notify_all();
+        }
+        if (closeIt) out->Close();
+        job->Finish();
     }).detach();
+    last = job;
 
     bool done = false, result = false;
     {
@@ -95,11 +128,27 @@ bool TBellSound::Opening() const
     return !opening->Done;
 }
 
+bool TBellSound::WaitOpen(int Ms)
+{
+    if (opening) {
+        std::unique_lock<std::mutex> lock(opening->Lock);
+        opening->Finished.wait_for(lock, std::chrono::milliseconds(Ms), [this] { return opening->Done; });
+    }
+    CheckOpen();
+    return !Opening();
+}
+
+bool TBellSound::Settle(int Ms) const
+{
+    // The jobs run one after the other, so the last one is over only once all are.
+    return !last || last->WaitOver(Ms);
+}
+
 void TBellSound::TakeResult(bool Result)
 {
     Opened = Result;
-    Handle = Opened ? &device : nullptr;
-    struckTimed.fill(false);
+    Handle = Opened ? device.get() : nullptr;
+    ahead.clear();
     if (Opened) {
         SetBells(Bells);
         SetVolume(Volume);
@@ -108,18 +157,29 @@ void TBellSound::TakeResult(bool Result)
 
 void TBellSound::Close()
 {
+    // The window closes the output itself and the destructor closes it again; only an open
+    // output is closed, and an opening that finished but was never taken up counts as open.
+    bool closeIt = Opened;
     if (opening) {
         std::lock_guard<std::mutex> lock(opening->Lock);
         if (!opening->Done) opening->Abandoned = true;
-        // An opening that finished but was never taken up leaves the output open.
-        else if (opening->Result && !opening->Abandoned) device.Close();
+        else if (opening->Result && !opening->Abandoned) closeIt = true;
     }
     if (opening && !Opening()) opening.reset();
-    // The window closes the output itself and the destructor closes it again; only an open
-    // output is closed.
-    if (!Opened) return;
-    Handle->Close();
     Opened = false;
+    Handle = nullptr;
+    ahead.clear();
+    if (!closeIt) return;
+    // A sound server that has stopped answering can hold the closing up as long as it likes:
+    // it is left to a thread of its own, which holds a share of the output until it is done.
+    auto job = std::make_shared<TJob>();
+    std::thread([job, out = device, before = last] {
+        if (before) before->WaitOver();
+        out->Close();
+        job->Finish();
+    }).detach();
+    last = job;
+    job->WaitOver(CloseWaitMs);
 }
 
 void TBellSound::SetBells(int Number)
@@ -150,16 +210,43 @@ void TBellSound::SetTone(int Value)
     }
     Send(MidiShortMsg(ControlChange, AllNotesOff, 0));
 
-    // A blow handed over ahead of its time sounds after the all notes off: its own note off
-    // follows it, at the note it was struck with. Blows due within the last lead are counted
-    // as not yet sounded, since the output may still be rendering up to them.
+    // Blows handed over ahead of their time and still to sound would ring at the old pitch
+    // after the all notes off: they are withdrawn and handed over again at the new one.
     if (!Opened) return;
-    const int64_t now = Handle->NowMicros() - Handle->LeadMicros();
-    for (size_t b = 1; b < struckTimed.size(); ++b) {
-        if (!struckTimed[b] || struckDue[b] <= now) continue;
-        Handle->ShortMsgAt(MidiShortMsg(NoteOff, struckNote[b], Velocity), struckDue[b] + 1000);
-        struckTimed[b] = false;
+    PruneAhead();
+    if (ahead.empty()) return;
+    const auto withdrawn = Handle->Withdraw(ahead.front().Due);
+    std::vector<TAhead> again;
+    for (const TAhead &a : ahead)
+        if (std::binary_search(withdrawn.begin(), withdrawn.end(), a.Due)) again.push_back(a);
+    ahead.clear();
+    for (const TAhead &a : again)
+        if (a.Bell <= Bells) StrikeAt(a.Bell, a.Due);
+}
+
+void TBellSound::PruneAhead()
+{
+    if (!Opened) {
+        ahead.clear();
+        return;
     }
+    const int64_t now = Handle->NowMicros();
+    std::erase_if(ahead, [now](const TAhead &a) { return a.Due <= now; });
+}
+
+void TBellSound::WithdrawAhead()
+{
+    PruneAhead();
+    if (ahead.size() < 2) return;
+    const auto withdrawn = Handle->Withdraw(ahead.front().Due + 1);
+    std::erase_if(ahead, [&](const TAhead &a) {
+        return std::binary_search(withdrawn.begin(), withdrawn.end(), a.Due);
+    });
+}
+
+void TBellSound::TieAfresh()
+{
+    if (Opened) Handle->TieAfresh();
 }
 
 void TBellSound::Strike(int Bell)
@@ -172,17 +259,24 @@ void TBellSound::Strike(int Bell)
     Handle->ShortMsg(MidiShortMsg(ProgramChange, TubularBells, 0));
     Handle->ShortMsg(MidiShortMsg(NoteOff, note, Velocity));
     Handle->ShortMsg(MidiShortMsg(NoteOn, note, Velocity));
-    struckTimed[static_cast<size_t>(Bell)] = false;
 }
 
 void TBellSound::Strike(int Bell, int64_t DueMicros)
 {
     if (!Opened || Bell < 1 || Bell > 16) return;
+    PruneAhead();
+    StrikeAt(Bell, DueMicros);
+}
+
+void TBellSound::StrikeAt(int Bell, int64_t DueMicros)
+{
     const int note = Notes[static_cast<size_t>(Bell)];
     Handle->ShortMsgAt(MidiShortMsg(ProgramChange, TubularBells, 0), DueMicros);
     Handle->ShortMsgAt(MidiShortMsg(NoteOff, note, Velocity), DueMicros);
     Handle->ShortMsgAt(MidiShortMsg(NoteOn, note, Velocity), DueMicros);
-    struckNote[static_cast<size_t>(Bell)] = static_cast<int8_t>(note);
-    struckDue[static_cast<size_t>(Bell)] = DueMicros;
-    struckTimed[static_cast<size_t>(Bell)] = true;
+    // Kept in order of their times: a blow is never due before one handed over earlier but
+    // for a restart of the rhythm, which keeps them in order too.
+    auto at = std::upper_bound(ahead.begin(), ahead.end(), DueMicros,
+                               [](int64_t due, const TAhead &a) { return due < a.Due; });
+    ahead.insert(at, TAhead{Bell, DueMicros});
 }

@@ -1,23 +1,27 @@
 // Tandrel's bells: a MIDI tubular-bell note for each bell, tuned as a major scale down from
 // the treble to the tenor, sounded on channel 1 of the MIDI output.
 //
-// The output is opened on a thread of its own: a sound server that does not answer can hold
-// its opening up for a minute, and the window must not wait for it. Open waits a moment for
-// the result (a working output answers at once) and otherwise leaves the opening running;
-// CheckOpen takes its result once it has come. Everything else happens on the caller's thread.
+// The output is opened and closed on threads of their own: a sound server that does not
+// answer can hold an opening or a closing up for a minute, and the window must not wait for
+// it. Open waits a moment for the result (a working output answers at once) and otherwise
+// leaves the opening running; CheckOpen takes its result once it has come. Close waits a
+// moment likewise and otherwise leaves the closing to finish on its own. Each such thread
+// holds a share of the output, so the output lives as long as any of them still uses it,
+// whenever the sound or its owner is dropped. Everything else happens on the caller's thread.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "Midi.h"
 
 class TBellSound {
 public:
-    // Device stands in for the system's MIDI mapper; the sound does not own it, and it must
-    // outlive an opening still running (Opening()).
-    explicit TBellSound(TMidiOut &Device) : device(Device) {}
+    // Device stands in for the system's MIDI mapper; the sound shares it with its owner and
+    // with any opening or closing still running.
+    explicit TBellSound(std::shared_ptr<TMidiOut> Device);
     ~TBellSound();
     TBellSound(const TBellSound &) = delete;
     TBellSound &operator=(const TBellSound &) = delete;
@@ -32,6 +36,8 @@ public:
     std::array<int8_t, 17> Notes{};
     // How long Open waits for the output before leaving it to open on its own.
     int OpenWaitMs = 300;
+    // How long Close waits for the output before leaving it to close on its own.
+    int CloseWaitMs = 1000;
 
     // Starts opening the output (unless an opening is still running) and waits OpenWaitMs for
     // it; once open, the bells and the volume are applied.
@@ -40,6 +46,12 @@ public:
     void CheckOpen();
     // An opening has been started and has not finished.
     bool Opening() const;
+    // Waits up to Ms for an opening under way, then takes its result; false when it is still
+    // running.
+    bool WaitOpen(int Ms);
+    // Waits up to Ms until no opening or closing of the output is running any more; false when
+    // one still is (a sound server that does not answer).
+    bool Settle(int Ms) const;
     void Close();
     void SetBells(int Number);
     void SetVolume(int Value);
@@ -51,22 +63,34 @@ public:
     void Strike(int Bell, int64_t DueMicros);
     // How far ahead of its time a timed blow is to be handed over.
     int64_t LeadMicros() const { return Opened && Handle ? Handle->LeadMicros() : 0; }
+    // Stop: of the timed blows handed over ahead that have not gone to the sound yet, the first
+    // (the one whose wait was running) is kept and the rest are withdrawn.
+    void WithdrawAhead();
+    // A ring starts: the output's clock is tied to ours afresh at its first blow.
+    void TieAfresh();
 
     // The value kept within Low..High, compared as plain integers: a value far out of range
     // (300 for the volume) is clamped, not wrapped round into range first.
     static int Limit(int Low, int High, int Value);
 
-    struct TOpening;
+    struct TJob;
 
 private:
     void Send(uint32_t Msg);
     // Opened := the finished opening's result; when open, the bells and volume go to it.
     void TakeResult(bool Result);
-    TMidiOut &device;
-    std::shared_ptr<TOpening> opening;
-    // The note each bell's last timed blow struck and when it sounds: a blow handed over
-    // ahead of its time sounds after anything sent at once meanwhile.
-    std::array<int8_t, 17> struckNote{};
-    std::array<int64_t, 17> struckDue{};
-    std::array<bool, 17> struckTimed{};
+    // Forgets the timed blows that have gone to the sound.
+    void PruneAhead();
+    void StrikeAt(int Bell, int64_t DueMicros);
+    std::shared_ptr<TMidiOut> device;
+    std::shared_ptr<TJob> opening;
+    // The last opening or closing handed to a thread: the next one waits for it, so the
+    // output is never opened and closed at once.
+    std::shared_ptr<TJob> last;
+    // The timed blows handed over that have not gone to the sound yet, earliest first.
+    struct TAhead {
+        int Bell;
+        int64_t Due;
+    };
+    std::vector<TAhead> ahead;
 };

@@ -85,7 +85,15 @@ int TRinging::RingRow(int RowNumber, int W, int I, bool Handstroke)
                 nextWait = strict ? quick : I;
             }
         }
+        const int64_t before = Deadline;
         Pause(thisWait);
+        // Stopped during the wait, with blows handed to the sound ahead of their time: the
+        // blow handed over last is the one still to be heard (or just heard), so this one is
+        // not struck, and the ring has ended with that one.
+        if (controls.Stopped() && sound.LeadMicros() > 0) {
+            Deadline = before;
+            return W;
+        }
         if (OnBlow) OnBlow(bell, Deadline, clock.NowMicros());
         sound.Strike(bell, Deadline);
         W = nextWait;
@@ -96,9 +104,10 @@ int TRinging::RingRow(int RowNumber, int W, int I, bool Handstroke)
 void TRinging::Ring(bool After)
 {
     // A ring that follows one just ended counts from that ring's last blow, which may still
-    // be ahead of the clock when the sound is handed blows ahead of time.
-    const int64_t now = clock.NowMicros();
-    Deadline = After ? std::max(Deadline, now) : now;
+    // be ahead of the clock when the sound is handed blows ahead of time. Any other ring ties
+    // the sound's clock to ours afresh, so every ring is heard as promptly as the first.
+    if (!After) sound.TieAfresh();
+    Deadline = After ? Deadline : clock.NowMicros();
     bool handstroke = true;
     int W = controls.Interval();
 

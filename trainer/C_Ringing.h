@@ -63,7 +63,10 @@ public:
         : store(Store), sound(Sound), controls(Controls), clock(Clock) {}
 
     // Rings from rounds until the controls say stop; the store must be built. After: the
-    // ring follows straight on from the one that has just ended, counting from its last blow.
+    // ring follows straight on from the one that has just ended inside one wait, counting
+    // from its last blow. A stop seen at the end of a wait ends the ring before that wait's
+    // blow only where the sound is handed blows ahead of time (the blow before is then the
+    // one still to be heard); otherwise that blow is still struck.
     void Ring(bool After = false);
     // Rings one row: returns the wait carried to the next blow (normally I; after an error on
     // the last bell of a row, the compensating wait).

@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QFont>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "C_Ringing.h"
@@ -19,14 +21,25 @@ int main(int argc, char **argv)
     TSingleCopy guard("Tandrel");
     if (!guard.Acquire()) return 0;
 
-    auto midi = std::make_unique<TFluidMidiOut>(); // the best GM soundfont, the default audio output
+    auto midi = std::make_shared<TFluidMidiOut>(); // the best GM soundfont, the default audio output
     TEventLoopClock clock;
-    TfrmMain frmMain(*midi, clock);
-    guard.SetWindow(&frmMain);
-    frmMain.show();
-    const int result = app.exec();
-    // An output still opening (a sound server that never answered) is inside the sound
-    // library on its own thread: it is left to the end of the program, not taken down under it.
-    if (frmMain.Sound.Opening()) (void)midi.release();
+    int result = 0;
+    bool settled = true;
+    {
+        TfrmMain frmMain(midi, clock);
+        guard.SetWindow(&frmMain);
+        frmMain.show();
+        result = app.exec();
+        // The window has closed the output on a thread of its own (closed here too should
+        // the program end another way); a normal closing ends within a moment.
+        frmMain.Sound.Close();
+        settled = frmMain.Sound.Settle(1500);
+    }
+    if (!settled) {
+        // A sound server that does not answer holds an opening or a closing inside the sound
+        // library, on its own thread: the program ends without taking the library down under it.
+        std::fflush(nullptr);
+        std::_Exit(result);
+    }
     return result;
 }

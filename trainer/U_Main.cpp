@@ -24,6 +24,7 @@
 #include "A_Funcs.h"
 #include "DialogKeys.h"
 #include "HelpViewer.h"
+#include "Hourglass.h"
 #include "Messages.h"
 #include "U_About.h"
 
@@ -108,10 +109,13 @@ private:
     TfrmMain &f;
 };
 
-TfrmMain::TfrmMain(TMidiOut &Device, TRingClock &Clock, QWidget *Parent)
-    : QMainWindow(Parent), Sound(Device), controls(std::make_unique<TMainControls>(*this)),
+TfrmMain::TfrmMain(std::shared_ptr<TMidiOut> Device, TRingClock &Clock, QWidget *Parent)
+    : QMainWindow(Parent), Sound(std::move(Device)), controls(std::make_unique<TMainControls>(*this)),
       Ringing(Store, Sound, *controls, Clock)
 {
+    // The window closes at once whatever the sound server does: the output finishes closing
+    // on its own, and the program waits for it a little at its end.
+    Sound.CloseWaitMs = 0;
     BuildWindow();
     FormCreate();
     // The fixed size is settled before the window is first shown, so the window manager
@@ -449,9 +453,14 @@ void TfrmMain::trbSpeedChange()
 void TfrmMain::butRingClick()
 {
     // The output opens on its own thread; one that has not opened by now is tried again,
-    // so a sound server that did not answer at the start can be used once it is back.
+    // so a sound server that did not answer at the start can be used once it is back. An
+    // opening still under way (a large soundfont loading) is waited for a few seconds.
     Sound.CheckOpen();
     if (!Sound.Opened && !Sound.Opening()) Sound.Open();
+    if (Sound.Opening()) {
+        THourglass hourglass;
+        Sound.WaitOpen(SoundWaitMs);
+    }
     if (!Sound.Opened) {
         Messages::Message("Unable to start sound");
         return;
@@ -490,6 +499,9 @@ void TfrmMain::Pause(int Ms) { Ringing.Pause(Ms); }
 
 void TfrmMain::butStopClick()
 {
+    // Blows handed to the sound ahead of their time, beyond the one whose wait is running,
+    // are not heard.
+    if (ringing) Sound.WithdrawAhead();
     Stopped = true;
     RingAgain = false;
     lblRow->clear();

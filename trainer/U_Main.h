@@ -40,9 +40,9 @@ private:
 
 class TfrmMain : public QMainWindow {
 public:
-    // Device is the MIDI output (the synthesiser, or a recording one in tests) and Clock the
-    // clock the ringing waits on; both outlive the window.
-    TfrmMain(TMidiOut &Device, TRingClock &Clock, QWidget *Parent = nullptr);
+    // Device is the MIDI output (the synthesiser, or a recording one in tests), shared with
+    // the sound; Clock is the clock the ringing waits on, and outlives the window.
+    TfrmMain(std::shared_ptr<TMidiOut> Device, TRingClock &Clock, QWidget *Parent = nullptr);
     ~TfrmMain() override;
 
     bool Stopped = true;
@@ -52,6 +52,8 @@ public:
     TMethodList Methods;
     TMethStore Store;
     TBellSound Sound;
+    // How long Ring waits, under the hourglass, for an opening of the sound still under way.
+    int SoundWaitMs = 5000;
     std::string HelpFile;
     TfrmAbout *frmAbout = nullptr;
 
