@@ -63,6 +63,19 @@ std::string ReadBytes(const std::string &path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A search: the base method, the side of the treble whose work is kept, places made right or
+// not, and the group.
+struct Search {
+    const char *pn;
+    int bells;
+    bool keepAbove;
+    bool rightPlaces;
+    const char *group;
+    bool itself = true; // a whole search finds the base method itself
+};
+
+std::string Named(const Search &c) { return std::string(c.pn) + (c.keepAbove ? " above " : " below ") + c.group; }
+
 // The Plain Bob lead heads of each stage, rounds left out, in course order.
 const std::map<int, std::vector<std::string>> PlainBobLeadHeads = {
     {4, {"1342", "1423"}},
@@ -141,6 +154,14 @@ protected:
         return out;
     }
     void ChooseGroup(const char *g) { dlg->cboGroup->setCurrentText(QString::fromLatin1(g)); }
+    // The dialog on the search's base method, with its choices.
+    void Choose(const Search &c)
+    {
+        Base("Base", c.pn, c.bells);
+        dlg->SetTypeIndex(c.keepAbove ? 0 : 1);
+        dlg->chkRightPlaces->setChecked(c.rightPlaces);
+        ChooseGroup(c.group);
+    }
     std::string Text(QLabel *l) { return l->text().toStdString(); }
 
     TempLibrary lib;
@@ -482,15 +503,7 @@ TEST_F(Find, PlainBobMajorFirstFindsItself)
 // head and the group that the method store gives it, and none is stored twice.
 TEST_F(Find, EveryStoredMethodKeepsTheBaseWorkAndAnAcceptableLeadHead)
 {
-    struct Case {
-        const char *pn;
-        int bells;
-        bool keepAbove;
-        bool rightPlaces;
-        const char *group;
-        bool itself = true; // a whole search finds the base method itself
-    };
-    const std::vector<Case> cases = {
+    const std::vector<Search> cases = {
         {"5.1.5.1.5 LH125", 5, true, true, "ALL"},
         {"5.1.5.1.5 LH125", 5, false, false, "ALL"},
         {"x16x16x16 LH12", 6, false, true, "ALL"},
@@ -518,12 +531,9 @@ TEST_F(Find, EveryStoredMethodKeepsTheBaseWorkAndAnAcceptableLeadHead)
     };
     const std::map<int, std::string> oddHeads = {
         {5, "13524,14253,13452,15234,14532,15423,12453,12534,13425,14235"}, {7, "1352746,1426375"}};
-    for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.pn) + (c.keepAbove ? " above " : " below ") + c.group);
-        Base("Base", c.pn, c.bells);
-        dlg->SetTypeIndex(c.keepAbove ? 0 : 1);
-        dlg->chkRightPlaces->setChecked(c.rightPlaces);
-        ChooseGroup(c.group);
+    for (const Search &c : cases) {
+        SCOPED_TRACE(Named(c));
+        Choose(c);
         // A long search is cut short: what it stored must be sound all the same.
         bool stopped = false;
         QTimer clicker;
@@ -823,14 +833,7 @@ TEST_F(Find, ATreblePlaceLeavesTheFreeSideToTheTable)
 // stores, and the same counts.
 TEST_F(Find, TheEngineSearchFindsWhatTheDialogStores)
 {
-    struct Case {
-        const char *pn;
-        int bells;
-        bool keepAbove;
-        bool rightPlaces;
-        const char *group;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<Search> cases = {
         {"x16x16x16 LH12", 6, true, true, "ALL"},
         {"x16x16x16 LH12", 6, true, true, "A"},
         {"x36x14x12x36x14x56 LH12", 6, false, false, "ALL"},
@@ -840,12 +843,9 @@ TEST_F(Find, TheEngineSearchFindsWhatTheDialogStores)
         {"x18x18x18x18 LH12", 8, false, true, "ALL"},
         {"x38x14x1258x36x14x58x16x78 LH12", 8, false, true, "G"},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.pn) + (c.keepAbove ? " above " : " below ") + c.group);
-        Base("Base", c.pn, c.bells);
-        dlg->SetTypeIndex(c.keepAbove ? 0 : 1);
-        dlg->chkRightPlaces->setChecked(c.rightPlaces);
-        ChooseGroup(c.group);
+    for (const Search &c : cases) {
+        SCOPED_TRACE(Named(c));
+        Choose(c);
         dlg->butOK->click();
         std::vector<std::pair<std::string, std::string>> stored;
         for (const Rec &r : FindLibrary()) stored.emplace_back(r.places, r.group);

@@ -13,8 +13,6 @@
 
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,11 +21,8 @@
 #include <unistd.h>
 
 #include "CommandGuard.h"
-#include "DbfReadCheck.h"
 #include "G_Funcs.h"
-#include "ImportFiles.h"
-#include "Messages.h"
-#include "TempLibrary.h"
+#include "ImportDialog.h"
 #include "U_ImportCalls.h"
 
 namespace {
@@ -62,18 +57,10 @@ const std::vector<Call> CallsReplaced = {
     {"8", "03", "A Call Name Longer T", "16", ""},
 };
 
-std::string ReadBytes(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-class ImportCalls : public ::testing::Test {
+class ImportCalls : public ImportDialogTest<TfrmImportCalls> {
 protected:
     void SetUp() override
     {
-        files = lib.Folder + "/files";
-        std::filesystem::create_directory(files);
         // The calls library as an earlier import left it.
         lib.Data->OpenTables("CALLS");
         TDbfTable &t = lib.Data->dbfCalls;
@@ -99,30 +86,8 @@ protected:
         EXPECT_EQ(boxes.Unanswered(), 0);
     }
 
-    std::string File(const std::string &name, const std::string &text)
-    {
-        const std::string path = files + "/" + name;
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
     std::string CallsFile() const { return lib.Folder + "/Calls.dbf"; }
-    void Show()
-    {
-        dlg->show();
-        QCoreApplication::processEvents();
-    }
-    void Close()
-    {
-        dlg->reject();
-        QCoreApplication::processEvents();
-    }
-    void Select(const std::string &path)
-    {
-        chosen = path;
-        dlg->butSelect->click();
-    }
-    std::string Progress() const { return dlg->lblProgress->text().toStdString(); }
-    std::string Buttons() const
+    std::string Buttons() const override
     {
         std::string s;
         for (QWidget *w : std::initializer_list<QWidget *>{dlg->butSelect, dlg->butReplace, dlg->butClose, dlg->butHelp})
@@ -141,12 +106,14 @@ protected:
         lib.Data->CloseTables();
         return out;
     }
-
-    TempLibrary lib;
-    Messages::Catcher boxes;
-    std::unique_ptr<TfrmImportCalls> dlg;
-    std::string files;
-    std::string chosen;
+    // What dbfread finds in the calls table: Calls in the file's order.
+    DbfReadCheck DbfReadFinds(const std::vector<Call> &calls)
+    {
+        std::vector<std::vector<std::string>> records;
+        for (const Call &r : calls) records.push_back({r.bells, r.ref, r.name, r.places, r.lines});
+        return DbfReadFindsIn(CallsFile(), {{"bells", 2}, {"call_ref", 2}, {"name", 20}, {"places", 20}, {"lines", 10}},
+                              records);
+    }
 };
 
 TEST_F(ImportCalls, ReplaceLoadsEveryWholeLineOfTheFileHeaderIncluded)
@@ -248,49 +215,11 @@ TEST_F(ImportCalls, TheTextOfEachKindOfFileIsStoredAndAControlCharacterSkipsItsL
     std::string dbfreadMissing;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string before = ReadBytes(CallsFile());
-        boxes.Clear();
-        if (c.path == pipe.Path() || c.path == device) {
-            ASSERT_TRUE(ReaderRefusesAtOnce(c.path));
-        }
-        Show();
-        {
-            TPipeNobodyWrites::TGuard guard(pipe);
-            Select(c.path);
-        }
-        EXPECT_FALSE(pipe.Released()) << "the import waited on the pipe";
-        if (c.progress.empty()) {
-            ASSERT_EQ(boxes.Boxes().size(), 1u);
-            EXPECT_EQ(boxes.Boxes()[0].text, "Unable to import Calls from file:\r\r" + c.path);
-            EXPECT_EQ(Buttons(), "1011");
-            Close();
-            EXPECT_EQ(ReadBytes(CallsFile()), before);
-        } else {
-            EXPECT_TRUE(boxes.Boxes().empty());
-            dlg->butReplace->click();
-            EXPECT_EQ(Progress(), c.progress);
-            Close();
-        }
+        ASSERT_NO_FATAL_FAILURE(ReplaceOrRefused(pipe, device, c.path, c.progress, CallsFile(), "Calls", "1011"));
         EXPECT_EQ(Calls(), c.calls);
 
         // dbfread finds the same, in the file's order (here also the REF order).
-        const char *python = "/usr/bin/python3";
-        if (::access(python, X_OK) != 0) {
-            dbfreadMissing = std::string("no ") + python + " to run dbfread";
-            continue;
-        }
-        std::string json = "{\"tables\": [{\"path\": " + JsonText(CallsFile()) +
-                           ", \"fields\": [[\"bells\", \"C\", 2], [\"call_ref\", \"C\", 2], [\"name\", \"C\", 20], "
-                           "[\"places\", \"C\", 20], [\"lines\", \"C\", 10]], \"records\": [";
-        for (size_t i = 0; i < c.calls.size(); ++i) {
-            const Call &r = c.calls[i];
-            json += std::string(i ? ", " : "") + "[" + JsonText(r.bells) + ", " + JsonText(r.ref) + ", " + JsonText(r.name) +
-                    ", " + JsonText(r.places) + ", " + JsonText(r.lines) + "]";
-        }
-        json += "], \"deleted\": []}]}";
-        const std::string expected = files + "/expected.json";
-        std::ofstream(expected, std::ios::binary) << json;
-        const DbfReadCheck check = RunDbfReadCheck(python, expected);
+        const DbfReadCheck check = DbfReadFinds(c.calls);
         if (check.Code == 77) dbfreadMissing = check.Output;
         else EXPECT_EQ(check.Code, 0) << check.Output;
     }

@@ -21,8 +21,6 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -37,11 +35,8 @@
 #include "C_BellOptions.h"
 #include "CommandGuard.h"
 #include "CouncilLibrary.h"
-#include "DbfReadCheck.h"
 #include "G_Funcs.h"
-#include "ImportFiles.h"
-#include "Messages.h"
-#include "TempLibrary.h"
+#include "ImportDialog.h"
 #include "Text.h"
 #include "U_ImportMeths.h"
 
@@ -97,18 +92,6 @@ const std::vector<Rec> Replaced = {
 const char *const RenameQuestion = "PLAIN BOB AGAIN exists in the Method Library\r\rbut with the name PLAIN BOB MAJOR."
                                    "\r\rDo you want change the name?";
 
-std::string ReadBytes(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string &path, const std::string &text)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
-
 void Append(TDbfTable &t, const Rec &r)
 {
     t.ClearRecord();
@@ -119,7 +102,7 @@ void Append(TDbfTable &t, const Rec &r)
     t.AppendRec();
 }
 
-class ImportMethods : public ::testing::Test {
+class ImportMethods : public ImportDialogTest<TfrmImportMethods> {
 protected:
     void SetUp() override
     {
@@ -130,8 +113,6 @@ protected:
         CurrentCard = 0;
         DefaultOptions = std::make_unique<TBellOptions>();
         HelpFile.clear();
-        files = lib.Folder + "/files";
-        std::filesystem::create_directory(files);
         dlg = std::make_unique<TfrmImportMethods>();
         dlg->ChooseFile = [this] {
             ++chooserRuns;
@@ -147,29 +128,7 @@ protected:
         EXPECT_EQ(boxes.Unanswered(), 0);
     }
 
-    std::string File(const std::string &name, const std::string &text)
-    {
-        const std::string path = files + "/" + name;
-        WriteFile(path, text);
-        return path;
-    }
     std::string MainFile() const { return lib.Folder + "/Methods.dbf"; }
-
-    void Show()
-    {
-        dlg->show();
-        QCoreApplication::processEvents();
-    }
-    void Close()
-    {
-        dlg->reject();
-        QCoreApplication::processEvents();
-    }
-    void Select(const std::string &path)
-    {
-        chosen = path;
-        dlg->butSelect->click();
-    }
 
     // The records of a method table in file order, trimmed; deleted ones left out.
     std::vector<Rec> Records(const char *keyword)
@@ -207,24 +166,12 @@ protected:
     // the records given (code 0), or cannot run (77).
     DbfReadCheck DbfReadFinds(const std::vector<Rec> &expected)
     {
-        const char *python = "/usr/bin/python3";
-        if (::access(python, X_OK) != 0) return {77, std::string("no ") + python + " to run dbfread"};
-        std::string json = "{\"tables\": [{\"path\": " + JsonText(MainFile()) +
-                           ", \"fields\": [[\"bells\", \"C\", 2], [\"name\", \"C\", 60], [\"places\", \"C\", 98], "
-                           "[\"group\", \"C\", 2]], \"records\": [";
-        for (size_t i = 0; i < expected.size(); ++i) {
-            const Rec &r = expected[i];
-            json += std::string(i ? ", " : "") + "[" + JsonText(r.bells) + ", " + JsonText(r.name) + ", " +
-                    JsonText(r.places) + ", " + JsonText(r.group) + "]";
-        }
-        json += "], \"deleted\": []}]}";
-        const std::string expectedFile = files + "/expected.json";
-        WriteFile(expectedFile, json);
-        return RunDbfReadCheck(python, expectedFile);
+        std::vector<std::vector<std::string>> records;
+        for (const Rec &r : expected) records.push_back({r.bells, r.name, r.places, r.group});
+        return DbfReadFindsIn(MainFile(), {{"bells", 2}, {"name", 60}, {"places", 98}, {"group", 2}}, records);
     }
 
-    std::string Progress() const { return dlg->lblProgress->text().toStdString(); }
-    std::string Buttons() const
+    std::string Buttons() const override
     {
         std::string s;
         for (QWidget *w : std::initializer_list<QWidget *>{dlg->butSelect, dlg->butReplace, dlg->butImport, dlg->butClose,
@@ -239,11 +186,6 @@ protected:
         return out;
     }
 
-    TempLibrary lib;
-    Messages::Catcher boxes;
-    std::unique_ptr<TfrmImportMethods> dlg;
-    std::string files;
-    std::string chosen;
     int chooserRuns = 0;
 };
 
@@ -509,31 +451,7 @@ TEST_F(ImportMethods, TheTextOfEachKindOfFileIsStoredAsAnotherReaderFindsIt)
     std::string dbfreadMissing;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string before = ReadBytes(MainFile());
-        boxes.Clear();
-        if (c.path == pipe.Path() || c.path == device) {
-            // A reader that waited on the pipe or read the device without end fails here,
-            // within a bound, and the dialog is not asked.
-            ASSERT_TRUE(ReaderRefusesAtOnce(c.path));
-        }
-        Show();
-        {
-            TPipeNobodyWrites::TGuard guard(pipe);
-            Select(c.path);
-        }
-        EXPECT_FALSE(pipe.Released()) << "the import waited on the pipe";
-        if (c.progress.empty()) {
-            ASSERT_EQ(boxes.Boxes().size(), 1u);
-            EXPECT_EQ(boxes.Boxes()[0].text, "Unable to import Methods from file:\r\r" + c.path);
-            EXPECT_EQ(Buttons(), "100111");
-            Close();
-            EXPECT_EQ(ReadBytes(MainFile()), before);
-        } else {
-            EXPECT_TRUE(boxes.Boxes().empty());
-            dlg->butReplace->click();
-            EXPECT_EQ(Progress(), c.progress);
-            Close();
-        }
+        ASSERT_NO_FATAL_FAILURE(ReplaceOrRefused(pipe, device, c.path, c.progress, MainFile(), "Methods", "100111"));
         EXPECT_EQ(Records("MAIN"), c.library);
         const DbfReadCheck check = DbfReadFinds(c.library);
         if (check.Code == 77) dbfreadMissing = check.Output;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iostream>
 #include <map>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -54,6 +55,48 @@ void WriteThreeMethods(const std::string &path)
     TDbfTable t;
     OpenMethods(t, path);
     for (int i = 0; i < 3; ++i) Add(t, "8 ", "M" + std::to_string(i));
+}
+
+// Another process opening the table: 1 when it finds it in use, 10 plus the number of records
+// when it opens it, 2 on any other error.
+int OtherProcessOpens(const std::string &path)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int code = 2;
+        try {
+            TDbfTable c;
+            c.FieldList = MethodLayout;
+            c.SetDbfFileName(path);
+            c.SetActive(true);
+            code = 10 + c.RecordCount();
+        } catch (const EDbfError &e) {
+            code = e.Code == TDbfErrorCode::InUse ? 1 : 2;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Writes Bytes as the methods table at Path and opens it, which must be refused without a
+// change: the error it was refused with (none, and a failure, where it opened). Afterwards the
+// table is closed and the file holds Bytes still.
+std::optional<EDbfError> RefusedOpening(const std::string &path, const std::string &bytes, const std::string &what)
+{
+    WriteBytes(path, bytes);
+    TDbfTable t;
+    std::optional<EDbfError> refused;
+    try {
+        OpenMethods(t, path);
+        ADD_FAILURE() << what << ": opened";
+    } catch (const EDbfError &e) {
+        refused = e;
+    }
+    EXPECT_FALSE(t.Active()) << what;
+    EXPECT_EQ(ReadBytes(path), bytes) << what << ": the file was changed";
+    return refused;
 }
 
 std::string Trimmed(const TDbfTable &t, const std::string &field)
@@ -619,24 +662,10 @@ TEST(TableFiles, ASecondOpeningIsRefusedHereAndElsewhere)
     b.SetDbfFileName(dir / "CALLS.DBF");
     EXPECT_EQ(ErrorOf([&] { b.SetActive(true); }), TDbfErrorCode::InUse);
 
+    // 1 when another process finds the table in use, 0 when it opens it.
     auto childOpens = [&]() {
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            TDbfTable c;
-            c.FieldList = MethodLayout;
-            c.SetDbfFileName(dir / "Calls.dbf");
-            int code = 3;
-            try {
-                c.SetActive(true);
-                code = 0;
-            } catch (const EDbfError &e) {
-                code = e.Code == TDbfErrorCode::InUse ? 1 : 2;
-            }
-            ::_exit(code);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const int code = OtherProcessOpens(dir / "Calls.dbf");
+        return code >= 10 ? 0 : code;
     };
     EXPECT_EQ(childOpens(), 1);
     a.Zap(); // the new file is held as firmly as the old
@@ -720,21 +749,11 @@ TEST(TableRepair, DamagedFilesAreRefusedAndLeftAlone)
         {"record flag garbled", with(161, "X"), "record 1 is damaged"},
     };
     for (const auto &c : cases) {
-        WriteBytes(path, c.bytes);
-        TDbfTable t;
-        t.FieldList = MethodLayout;
-        t.Tags = MethodTagList;
-        t.SetDbfFileName(path);
-        try {
-            t.SetActive(true);
-            ADD_FAILURE() << c.what << ": opened";
-        } catch (const EDbfError &e) {
-            EXPECT_EQ(e.Code, TDbfErrorCode::Damaged) << c.what << ": " << e.Context;
-            EXPECT_NE(e.Context.find(c.detail), std::string::npos) << c.what << ": " << e.Context;
-            EXPECT_NE(e.Context.find("Open"), std::string::npos) << e.Context;
+        if (const auto e = RefusedOpening(path, c.bytes, c.what)) {
+            EXPECT_EQ(e->Code, TDbfErrorCode::Damaged) << c.what << ": " << e->Context;
+            EXPECT_NE(e->Context.find(c.detail), std::string::npos) << c.what << ": " << e->Context;
+            EXPECT_NE(e->Context.find("Open"), std::string::npos) << e->Context;
         }
-        EXPECT_FALSE(t.Active());
-        EXPECT_EQ(ReadBytes(path), c.bytes) << c.what << ": the file was changed";
     }
 }
 
@@ -1151,22 +1170,12 @@ TEST(TableFiles, ATableDeclaringAnotherCodePageIsRefusedUntouched)
         // "BEN MóR COIGACH" as a 1252 writer stores it, and half a record torn off its end.
         bytes.replace(ReadRawDbf(path).HeaderLen + 3, 15, "BEN M\xF3R COIGACH");
         bytes += "8 HALF";
-        WriteBytes(path, bytes);
-        TDbfTable t;
-        t.FieldList = MethodLayout;
-        t.Tags = MethodTagList;
-        t.SetDbfFileName(path);
-        try {
-            t.SetActive(true);
-            ADD_FAILURE() << c.named << ": opened";
-        } catch (const EDbfError &e) {
-            EXPECT_EQ(e.Code, TDbfErrorCode::CodePage) << e.Context;
-            EXPECT_EQ(e.Message, "Table has another code page");
-            EXPECT_NE(e.Context.find(c.named), std::string::npos) << e.Context;
-            EXPECT_NE(e.Context.find(path), std::string::npos) << e.Context;
+        if (const auto e = RefusedOpening(path, bytes, c.named)) {
+            EXPECT_EQ(e->Code, TDbfErrorCode::CodePage) << e->Context;
+            EXPECT_EQ(e->Message, "Table has another code page");
+            EXPECT_NE(e->Context.find(c.named), std::string::npos) << e->Context;
+            EXPECT_NE(e->Context.find(path), std::string::npos) << e->Context;
         }
-        EXPECT_FALSE(t.Active());
-        EXPECT_EQ(ReadBytes(path), bytes) << c.named << ": the file was changed";
         EXPECT_EQ(FilesIn(dir.Path), std::vector<std::string>{"Methods.dbf"}) << c.named;
     }
     for (const unsigned char driver : {0x02, 0x00}) {
@@ -1349,33 +1358,6 @@ TEST(TableRepair, ATornTailIsRepairedInPlaceWithNoRoomForAnotherFile)
 
 // ---------------------------------------------------------------------------------------------
 // A table rebuilt beside itself
-
-namespace {
-
-// Another process opening the table: 1 when it finds it in use, 10 plus the number of records
-// when it opens it, 2 on any other error.
-int OtherProcessOpens(const std::string &path)
-{
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        int code = 2;
-        try {
-            TDbfTable c;
-            c.FieldList = MethodLayout;
-            c.SetDbfFileName(path);
-            c.SetActive(true);
-            code = 10 + c.RecordCount();
-        } catch (const EDbfError &e) {
-            code = e.Code == TDbfErrorCode::InUse ? 1 : 2;
-        }
-        ::_exit(code);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-} // namespace
 
 // Whatever moment of putting a rebuilt table in place another process opens the table at, it
 // finds the old table in use, or the new one in use: never the old one free to work on once
