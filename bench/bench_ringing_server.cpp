@@ -116,13 +116,13 @@ class Recorder {
 public:
     bool Start(const std::string &Server)
     {
-        const pa_sample_spec spec{PA_SAMPLE_S16LE, Rate, 2};
+        const pa_sample_spec format{PA_SAMPLE_S16LE, Rate, 2};
         pa_buffer_attr attr{};
         attr.maxlength = static_cast<uint32_t>(-1);
         attr.fragsize = ChunkFrames * 4;
         int error = 0;
         stream = pa_simple_new(Server.c_str(), "bench_ringing_server", PA_STREAM_RECORD, "bench_ringing.monitor",
-                               "monitor", &spec, nullptr, &attr, &error);
+                               "monitor", &format, nullptr, &attr, &error);
         if (!stream) return false;
         thread = std::thread([this] { Run(); });
         return true;
