@@ -22,7 +22,6 @@
 #include "G_Funcs.h"
 #include "Messages.h"
 #include "U_Data.h"
-#include "U_ImportMeths.h"
 
 namespace {
 
@@ -226,12 +225,6 @@ void TfrmFind::BuildPlaceOptions(bool KeepAbove)
     Finder.BuildPlaceOptions(KeepAbove);
 }
 
-void TfrmFind::LoadBaseMethod(bool KeepAbove)
-{
-    if (CurrentCard < 1 || CurrentCard > MaxCards || !Cards[static_cast<size_t>(CurrentCard)]) return;
-    Finder.LoadBaseMethod(*Cards[static_cast<size_t>(CurrentCard)]->Store, KeepAbove);
-}
-
 void TfrmFind::BuildLeadHeads()
 {
     Finder.BuildLeadHeads(cboGroup->currentText().toStdString());
@@ -331,8 +324,8 @@ void TfrmFind::Search()
         // the open dialog can still list until this one is complete.
         // The search only appends to the new library, whose tags are made when it opens in
         // place of the old one: the work table keeps none, which saves a key a tag a method.
-        TTableRewrite rebuild(Find, false, TTableRewrite::TTags::None);
-        Output = &rebuild.Work;
+        TTableRewrite rewrite(Find, false, TTableRewrite::TTags::None);
+        Output = &rewrite.Work;
         try {
             Generate();
         } catch (const EDbfError &) {
@@ -342,7 +335,7 @@ void TfrmFind::Search()
             failed = true;
         }
         Output = nullptr;
-        rebuild.PutInPlace();
+        rewrite.PutInPlace();
         frmDataMod->CloseTables();
     } catch (const EDbfError &) {
         Output = nullptr;

@@ -70,16 +70,13 @@ public:
     // The search's working steps, in the order a search runs them.
     void FillGroupList();
     void BuildPlaceOptions(bool KeepAbove);
-    void LoadBaseMethod(bool KeepAbove);
     void BuildLeadHeads();
-    void LeadHeadGroup(const std::string &Kind, std::string &Group) { Finder.LeadHeadGroup(Kind, Group); }
     void BuildNotation(const std::string &Kind, std::string &Notation) const { Finder.BuildNotation(Kind, Notation); }
     bool SaveFoundMethod(const std::string &Notation, const std::string &Group);
 
     // Read-only views of the working data.
     const std::string &PlaceOption(int Row, int Column) const { return Finder.PlaceOption(Row, Column); }
     const std::string &GetLeadHeads() const { return Finder.GetLeadHeads(); }
-    int GetBells() const { return Bells; }
     int GetHalfLead() const { return HalfLead; }
     TFindChange &Change(int I) { return Finder.Change(I); }
     bool Searching() const { return FSearching; }

@@ -109,8 +109,6 @@ void TfrmImportMethods::SetButtons(const std::string &Mode)
     butImport->setDefault(import);
 }
 
-
-
 void TfrmImportMethods::FormActivate()
 {
     lblFile->setText(QString::fromLatin1(SelectCaption));
@@ -122,8 +120,6 @@ void TfrmImportMethods::FormActivate()
     SetButtons("SELECT");
     frmDataMod->OpenTables("MAIN,MYLIB_CHECK,IMPORTMETHS");
 }
-
-
 
 void TfrmImportMethods::butSelectClick()
 {

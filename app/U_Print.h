@@ -1,8 +1,9 @@
 // The print dialog: copies, poster printing and colour for the print the main window is about
 // to make, and the printer setup (the system's print dialog: which printer or PDF file, paper
-// and orientation). A print into a file asks for its file every time. It keeps nothing itself between showings: every opening starts from the
-// default options, and OK writes the choices back there, into the current card, whose view
-// then prints, and onto the printer (orientation and colour).
+// and orientation). A print into a file asks for its file every time. It keeps nothing itself
+// between showings: every opening starts from the default options, and OK writes the choices
+// back there, into the current card, whose view then prints, and onto the printer (orientation
+// and colour).
 #pragma once
 
 #include <QDialog>
