@@ -133,7 +133,10 @@ int64_t LeadForPeriod(int PeriodFrames, double SampleRate)
 }
 
 // Samples of the synthesiser's clock against ours, taken on its audio thread as it renders:
-// a timer event every few milliseconds of sound calls back while its block is rendered.
+// a timer event every few milliseconds of sound calls back while its block is rendered. The
+// audio thread runs at a real-time priority and never waits for the window thread: a sample
+// that comes while the window thread is reading them is left out (another follows a few
+// milliseconds of sound later, and the front is the least over several periods).
 struct TFluidMidiOut::TProbe {
     static constexpr unsigned int EveryMs = 5;
     std::mutex Lock;
@@ -148,7 +151,8 @@ struct TFluidMidiOut::TProbe {
     }
     void Note(int64_t Wall, int64_t Synth)
     {
-        std::lock_guard<std::mutex> lock(Lock);
+        std::unique_lock<std::mutex> lock(Lock, std::try_to_lock);
+        if (!lock.owns_lock()) return;
         Samples[Next] = {Wall, Wall - Synth};
         Next = (Next + 1) % Samples.size();
         Count = std::min(Count + 1, Samples.size());
@@ -258,7 +262,7 @@ bool TFluidMidiOut::Open()
         Close();
         return false;
     }
-    probe = std::make_shared<TProbe>();
+    probe = std::make_unique<TProbe>();
     probeDest = fluid_sequencer_register_client(sequencer, "clock probe", &TProbe::Callback, probe.get());
     if (probeDest != FLUID_FAILED) {
         probe->Timer = new_fluid_event();

@@ -135,9 +135,10 @@ private:
     TClockTie tie{0, 0};
     int realtimePrio = 0;
     // Where the synthesiser's clock stands against ours as it renders, measured on its own
-    // audio thread; shared with that thread.
+    // audio thread, which calls back into it through the sequencer: Close takes the output and
+    // the sequencer down (no callback can come after) before it.
     struct TProbe;
-    std::shared_ptr<TProbe> probe;
+    std::unique_ptr<TProbe> probe;
     short probeDest = -1;
     // The timed messages handed over and not yet rendered, with their sequencer times.
     struct THeld {
