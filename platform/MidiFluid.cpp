@@ -311,6 +311,7 @@ void TFluidMidiOut::Close()
     probeDest = -1;
     probe.reset();
     held.clear();
+    sources.clear();
     if (synth) delete_fluid_synth(synth);
     synth = nullptr;
     if (settings) delete_fluid_settings(settings);
@@ -380,8 +381,22 @@ void TFluidMidiOut::ShortMsgAt(uint32_t Msg, int64_t DueMicros)
         return;
     }
     tick = std::max(tick, synthNow / 1000);
-    Send(Msg, static_cast<unsigned int>(tick));
-    held.push_back({Msg, static_cast<unsigned int>(tick), DueMicros});
+    const short source = SourceFor(DueMicros);
+    Send(Msg, static_cast<unsigned int>(tick), source);
+    held.push_back({Msg, static_cast<unsigned int>(tick), DueMicros, source});
+}
+
+short TFluidMidiOut::SourceFor(int64_t Due)
+{
+    for (const THeld &h : held)
+        if (h.Due == Due) return h.Source;
+    for (const short s : sources)
+        if (std::none_of(held.begin(), held.end(), [s](const THeld &h) { return h.Source == s; })) return s;
+    // A client that only sends (no callback); the sequencer frees it with itself.
+    const fluid_seq_id_t s = fluid_sequencer_register_client(sequencer, "blow", nullptr, nullptr);
+    if (s == FLUID_FAILED) return -1;
+    sources.push_back(s);
+    return s;
 }
 
 std::vector<int64_t> TFluidMidiOut::Withdraw(int64_t FromMicros)
@@ -392,26 +407,32 @@ std::vector<int64_t> TFluidMidiOut::Withdraw(int64_t FromMicros)
     for (const THeld &h : held)
         if (h.Due >= FromMicros) dues.push_back(h.Due);
     if (dues.empty()) return {};
-    // The sequencer withdraws everything it holds for the synthesiser; what is to stay is
-    // handed over again, unless it was rendered meanwhile.
-    fluid_sequencer_remove_events(sequencer, -1, synthDest, -1);
-    const unsigned int now = fluid_sequencer_get_tick(sequencer);
-    std::vector<THeld> kept;
+    // Each withdrawn blow is taken out of the sequencer by its own client; the blows that stay
+    // are left where they are, so none of them can come late while the audio thread renders
+    // on. One that shares a client with a withdrawn blow (only when the sequencer took no more
+    // clients) is handed over again.
+    std::vector<short> gone;
     for (const THeld &h : held)
-        if (h.Due < FromMicros && h.Tick > now) kept.push_back(h);
-    for (const THeld &h : kept) Send(h.Msg, h.Tick);
-    held = std::move(kept);
+        if (h.Due >= FromMicros && std::find(gone.begin(), gone.end(), h.Source) == gone.end())
+            gone.push_back(h.Source);
+    for (const short source : gone) fluid_sequencer_remove_events(sequencer, source, synthDest, -1);
+    std::erase_if(held, [FromMicros](const THeld &h) { return h.Due >= FromMicros; });
+    const bool all = std::find(gone.begin(), gone.end(), short{-1}) != gone.end();
+    const unsigned int now = fluid_sequencer_get_tick(sequencer);
+    for (const THeld &h : held)
+        if (h.Tick > now && (all || std::find(gone.begin(), gone.end(), h.Source) != gone.end()))
+            Send(h.Msg, h.Tick, h.Source);
     std::sort(dues.begin(), dues.end());
     dues.erase(std::unique(dues.begin(), dues.end()), dues.end());
     return dues;
 }
 
-void TFluidMidiOut::Send(uint32_t Msg, unsigned int Tick)
+void TFluidMidiOut::Send(uint32_t Msg, unsigned int Tick, short Source)
 {
     const int status = MidiStatus(Msg), channel = status & 0x0F;
     const int d1 = MidiData1(Msg) & 0x7F, d2 = MidiData2(Msg) & 0x7F;
     fluid_event_t *event = new_fluid_event();
-    fluid_event_set_source(event, -1);
+    fluid_event_set_source(event, Source);
     fluid_event_set_dest(event, synthDest);
     bool known = true;
     switch (status & 0xF0) {
