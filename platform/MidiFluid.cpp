@@ -133,7 +133,10 @@ int64_t LeadForPeriod(int PeriodFrames, double SampleRate)
 }
 
 // Samples of the synthesiser's clock against ours, taken on its audio thread as it renders:
-// a timer event every few milliseconds of sound calls back while its block is rendered.
+// a timer event every few milliseconds of sound calls back while its block is rendered. The
+// audio thread runs at a real-time priority and never waits for the window thread: a sample
+// that comes while the window thread is reading them is left out (another follows a few
+// milliseconds of sound later, and the front is the least over several periods).
 struct TFluidMidiOut::TProbe {
     static constexpr unsigned int EveryMs = 5;
     std::mutex Lock;
@@ -148,7 +151,8 @@ struct TFluidMidiOut::TProbe {
     }
     void Note(int64_t Wall, int64_t Synth)
     {
-        std::lock_guard<std::mutex> lock(Lock);
+        std::unique_lock<std::mutex> lock(Lock, std::try_to_lock);
+        if (!lock.owns_lock()) return;
         Samples[Next] = {Wall, Wall - Synth};
         Next = (Next + 1) % Samples.size();
         Count = std::min(Count + 1, Samples.size());
@@ -258,7 +262,7 @@ bool TFluidMidiOut::Open()
         Close();
         return false;
     }
-    probe = std::make_shared<TProbe>();
+    probe = std::make_unique<TProbe>();
     probeDest = fluid_sequencer_register_client(sequencer, "clock probe", &TProbe::Callback, probe.get());
     if (probeDest != FLUID_FAILED) {
         probe->Timer = new_fluid_event();
@@ -307,6 +311,7 @@ void TFluidMidiOut::Close()
     probeDest = -1;
     probe.reset();
     held.clear();
+    sources.clear();
     if (synth) delete_fluid_synth(synth);
     synth = nullptr;
     if (settings) delete_fluid_settings(settings);
@@ -376,8 +381,22 @@ void TFluidMidiOut::ShortMsgAt(uint32_t Msg, int64_t DueMicros)
         return;
     }
     tick = std::max(tick, synthNow / 1000);
-    Send(Msg, static_cast<unsigned int>(tick));
-    held.push_back({Msg, static_cast<unsigned int>(tick), DueMicros});
+    const short source = SourceFor(DueMicros);
+    Send(Msg, static_cast<unsigned int>(tick), source);
+    held.push_back({Msg, static_cast<unsigned int>(tick), DueMicros, source});
+}
+
+short TFluidMidiOut::SourceFor(int64_t Due)
+{
+    for (const THeld &h : held)
+        if (h.Due == Due) return h.Source;
+    for (const short s : sources)
+        if (std::none_of(held.begin(), held.end(), [s](const THeld &h) { return h.Source == s; })) return s;
+    // A client that only sends (no callback); the sequencer frees it with itself.
+    const fluid_seq_id_t s = fluid_sequencer_register_client(sequencer, "blow", nullptr, nullptr);
+    if (s == FLUID_FAILED) return -1;
+    sources.push_back(s);
+    return s;
 }
 
 std::vector<int64_t> TFluidMidiOut::Withdraw(int64_t FromMicros)
@@ -388,26 +407,32 @@ std::vector<int64_t> TFluidMidiOut::Withdraw(int64_t FromMicros)
     for (const THeld &h : held)
         if (h.Due >= FromMicros) dues.push_back(h.Due);
     if (dues.empty()) return {};
-    // The sequencer withdraws everything it holds for the synthesiser; what is to stay is
-    // handed over again, unless it was rendered meanwhile.
-    fluid_sequencer_remove_events(sequencer, -1, synthDest, -1);
-    const unsigned int now = fluid_sequencer_get_tick(sequencer);
-    std::vector<THeld> kept;
+    // Each withdrawn blow is taken out of the sequencer by its own client; the blows that stay
+    // are left where they are, so none of them can come late while the audio thread renders
+    // on. One that shares a client with a withdrawn blow (only when the sequencer took no more
+    // clients) is handed over again.
+    std::vector<short> gone;
     for (const THeld &h : held)
-        if (h.Due < FromMicros && h.Tick > now) kept.push_back(h);
-    for (const THeld &h : kept) Send(h.Msg, h.Tick);
-    held = std::move(kept);
+        if (h.Due >= FromMicros && std::find(gone.begin(), gone.end(), h.Source) == gone.end())
+            gone.push_back(h.Source);
+    for (const short source : gone) fluid_sequencer_remove_events(sequencer, source, synthDest, -1);
+    std::erase_if(held, [FromMicros](const THeld &h) { return h.Due >= FromMicros; });
+    const bool all = std::find(gone.begin(), gone.end(), short{-1}) != gone.end();
+    const unsigned int now = fluid_sequencer_get_tick(sequencer);
+    for (const THeld &h : held)
+        if (h.Tick > now && (all || std::find(gone.begin(), gone.end(), h.Source) != gone.end()))
+            Send(h.Msg, h.Tick, h.Source);
     std::sort(dues.begin(), dues.end());
     dues.erase(std::unique(dues.begin(), dues.end()), dues.end());
     return dues;
 }
 
-void TFluidMidiOut::Send(uint32_t Msg, unsigned int Tick)
+void TFluidMidiOut::Send(uint32_t Msg, unsigned int Tick, short Source)
 {
     const int status = MidiStatus(Msg), channel = status & 0x0F;
     const int d1 = MidiData1(Msg) & 0x7F, d2 = MidiData2(Msg) & 0x7F;
     fluid_event_t *event = new_fluid_event();
-    fluid_event_set_source(event, -1);
+    fluid_event_set_source(event, Source);
     fluid_event_set_dest(event, synthDest);
     bool known = true;
     switch (status & 0xF0) {

@@ -135,18 +135,28 @@ private:
     TClockTie tie{0, 0};
     int realtimePrio = 0;
     // Where the synthesiser's clock stands against ours as it renders, measured on its own
-    // audio thread; shared with that thread.
+    // audio thread, which calls back into it through the sequencer: Close takes the output and
+    // the sequencer down (no callback can come after) before it.
     struct TProbe;
-    std::shared_ptr<TProbe> probe;
+    std::unique_ptr<TProbe> probe;
     short probeDest = -1;
-    // The timed messages handed over and not yet rendered, with their sequencer times.
+    // The timed messages handed over and not yet rendered, with their sequencer times and
+    // the sequencer client they were sent from: one of its own for each blow (due time), so
+    // a blow can be withdrawn without touching the others.
     struct THeld {
         uint32_t Msg;
         unsigned int Tick;
         int64_t Due;
+        short Source;
     };
     std::vector<THeld> held;
-    void Send(uint32_t Msg, unsigned int Tick);
+    // The sending clients registered with the sequencer so far: as many as blows have been
+    // held at once.
+    std::vector<short> sources;
+    // The client of the blow due at Due: the one its messages already have, else one that no
+    // held message has (-1, any, should the sequencer take no more).
+    short SourceFor(int64_t Due);
+    void Send(uint32_t Msg, unsigned int Tick, short Source);
     // Forgets the held messages the synthesiser has rendered; gives its time in milliseconds.
     unsigned int PruneHeld();
 };

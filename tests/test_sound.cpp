@@ -567,6 +567,29 @@ TEST_F(RenderedFile, AWithdrawnBlowIsNeverRendered)
     EXPECT_EQ(FirstSound(left), left.size()) << "the withdrawn blow was heard";
 }
 
+// Stop withdraws the blows after the one whose wait is running: that one stays where it was
+// handed over, and is rendered at its time.
+TEST_F(RenderedFile, StopLeavesTheFirstBlowAtItsTimeInTheRenderedFile)
+{
+    const int64_t due = MonotonicMicros() + 2 * out->PeriodMicros() + 300000;
+    sound->Strike(1, due);
+    const int64_t synthDue = out->SynthMicros(due);
+    sound->Strike(2, due + 200000);
+    sound->Strike(3, due + 400000);
+    sound->WithdrawAhead();
+    EXPECT_TRUE(out->Withdraw(due + 1).empty()) << "the later blows were not withdrawn";
+    WaitRendered(wav, synthDue / 1e6 + 0.2);
+    int rate = 0;
+    const auto left = RenderedLeft(*sound, wav, rate);
+    ASSERT_GT(rate, 0);
+    ASSERT_GT(left.size(), static_cast<size_t>((synthDue / 1e6 + 0.1) * rate)) << "the file is too short";
+    const size_t first = FirstSound(left);
+    ASSERT_LT(first, left.size()) << "the kept blow was not heard";
+    const double firstMs = 1000.0 * static_cast<double>(first) / rate;
+    EXPECT_GE(firstMs, synthDue / 1000.0 - 0.5);
+    EXPECT_LT(firstMs, synthDue / 1000.0 + 6.0);
+}
+
 // The output and the sound dropped at any moment of an opening (the synthesiser loading its
 // soundfont): the opening's thread keeps what it uses alive, and lets it go once it is done.
 TEST(FluidOutput, DroppedAtAnyMomentOfAnOpeningNothingIsUsedAfterItIsFreed)

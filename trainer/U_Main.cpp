@@ -114,8 +114,11 @@ TfrmMain::TfrmMain(std::shared_ptr<TMidiOut> Device, TRingClock &Clock, QWidget 
       Ringing(Store, Sound, *controls, Clock)
 {
     // The window closes at once whatever the sound server does: the output finishes closing
-    // on its own, and the program waits for it a little at its end.
+    // on its own, and the program waits for it a little at its end. It appears at once too:
+    // the synthesiser takes a second or so to load its soundfont and start its output, so
+    // the output opens on its own, and Ring waits for an opening still under way.
     Sound.CloseWaitMs = 0;
+    Sound.OpenWaitMs = 0;
     BuildWindow();
     FormCreate();
     // The fixed size is settled before the window is first shown, so the window manager
