@@ -436,15 +436,16 @@ std::string TDbfTable::LoadAndCheck()
         done += static_cast<size_t>(n);
     }
     // Some writers pad a character field with NULs, or end its text with one: what follows
-    // the first NUL reads as blanks, as dBase pads.
-    for (const auto &f : FFields) {
-        if (f.Type != 'C') continue;
-        for (uint32_t r = 0; r < FCount; ++r) {
-            char *field = FData.data() + static_cast<size_t>(r) * recLen + static_cast<size_t>(f.Offset);
-            if (auto *nul = static_cast<char *>(std::memchr(field, '\0', static_cast<size_t>(f.Width))))
-                std::memset(nul, ' ', static_cast<size_t>(field + f.Width - nul));
+    // the first NUL reads as blanks, as dBase pads. Our own tables hold none.
+    if (!FData.empty() && std::memchr(FData.data(), '\0', FData.size()))
+        for (const auto &f : FFields) {
+            if (f.Type != 'C') continue;
+            for (uint32_t r = 0; r < FCount; ++r) {
+                char *field = FData.data() + static_cast<size_t>(r) * recLen + static_cast<size_t>(f.Offset);
+                if (auto *nul = static_cast<char *>(std::memchr(field, '\0', static_cast<size_t>(f.Width))))
+                    std::memset(nul, ' ', static_cast<size_t>(field + f.Width - nul));
+            }
         }
-    }
     for (uint32_t r = 0; r < FCount; ++r) {
         const char flag = Rec(r)[0];
         if (flag != ' ' && flag != '*')

@@ -1357,12 +1357,12 @@ TEST(TableRepair, ATornTailIsRepairedInPlaceWithNoRoomForAnotherFile)
 }
 
 // ---------------------------------------------------------------------------------------------
-// A table rebuilt beside itself
+// A table rewritten beside itself
 
-// Whatever moment of putting a rebuilt table in place another process opens the table at, it
+// Whatever moment of putting a rewritten table in place another process opens the table at, it
 // finds the old table in use, or the new one in use: never the old one free to work on once
 // the new one has its name (its changes would be lost). Afterwards it opens the new one.
-TEST(TableRebuild, AnotherProcessNeverGetsHoldOfTheReplacedTable)
+TEST(TableRewrite, AnotherProcessNeverGetsHoldOfTheReplacedTable)
 {
     for (const bool fromCopy : {false, true}) {
         TempFolder dir;
@@ -1373,10 +1373,10 @@ TEST(TableRebuild, AnotherProcessNeverGetsHoldOfTheReplacedTable)
         std::map<std::string, int> seen;
         TTableRewrite::SetStepHook([&](const char *step) { seen[step] = OtherProcessOpens(path); });
         {
-            TTableRewrite rebuild(main, fromCopy);
-            Add(rebuild.Work, "6 ", "NEW");
+            TTableRewrite rewrite(main, fromCopy);
+            Add(rewrite.Work, "6 ", "NEW");
             EXPECT_EQ(OtherProcessOpens(path), 1);
-            rebuild.PutInPlace();
+            rewrite.PutInPlace();
         }
         TTableRewrite::SetStepHook(nullptr);
         EXPECT_EQ(seen, (std::map<std::string, int>{{"before the rename", 1}, {"after the rename", 1}, {"in place", 1}}))
