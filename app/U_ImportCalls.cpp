@@ -106,8 +106,8 @@ void TfrmImportCalls::butReplaceClick()
         if (Calls.RecordCount() > 0) Calls.SetWhileTo(TDbfScope());
         // The calls go into a new table beside the old one, which the store and the options
         // dialog go on reading until every line is in.
-        TTableRewrite rebuild(Calls, false);
-        TDbfTable &Library = rebuild.Work;
+        TTableRewrite rewrite(Calls, false);
+        TDbfTable &Library = rewrite.Work;
 
         barProgress->setRange(0, std::max(1, Imports.RecordCount()));
         barProgress->setValue(0);
@@ -140,7 +140,7 @@ void TfrmImportCalls::butReplaceClick()
         }
 
         Progress("Re-indexing Calls...");
-        rebuild.PutInPlace();
+        rewrite.PutInPlace();
         Calls.Reindex();
         Progress(NumStr(AddCount) + " Calls Imported" + skipped.Text());
     } catch (...) {

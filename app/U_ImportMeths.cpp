@@ -144,8 +144,8 @@ void TfrmImportMethods::ImportMethods(const std::string &Mode)
         }
         // The methods go into a new library beside the old one, which stays as it is until
         // every line has been worked through.
-        TTableRewrite rebuild(Main, !replace);
-        TDbfTable &Library = rebuild.Work;
+        TTableRewrite rewrite(Main, !replace);
+        TDbfTable &Library = rewrite.Work;
 
         barProgress->setRange(0, std::max(1, Imports.RecordCount()));
         barProgress->setValue(0);
@@ -226,7 +226,7 @@ void TfrmImportMethods::ImportMethods(const std::string &Mode)
         }
 
         Progress("Re-indexing Library...");
-        rebuild.PutInPlace();
+        rewrite.PutInPlace();
         Main.Reindex();
 
         if (chkCheckMyLib->isChecked()) {

@@ -2,8 +2,6 @@
 // uniqueness check and the re-index.
 #include "U_Main.h"
 
-#include <cstdio>
-
 #include "C_BellCard.h"
 #include "C_BellStore.h"
 #include "G_Funcs.h"
@@ -124,10 +122,8 @@ void TfrmMain::mnuTReindexClick()
     {
         THourglass hourglass;
         // Stale index files of another program are no use to us; the tags are built afresh.
-        for (const char *name : {"Methods.mdx", "My_Lib.mdx", "Find_Lib.mdx", "Calls.mdx"}) {
-            const std::string path = FindFileAnyCase(frmDataMod->Folder + name);
-            if (!path.empty()) std::remove(path.c_str());
-        }
+        for (const char *name : {"Methods.mdx", "My_Lib.mdx", "Find_Lib.mdx", "Calls.mdx"})
+            RemoveFileAnyCase(frmDataMod->Folder + name);
         frmDataMod->OpenTables("MAIN");
         frmDataMod->dbfMethods.Pack();
         frmDataMod->CloseTables();

@@ -41,8 +41,12 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "no library at %s\n", csv.c_str());
         return 1;
     }
-    char tmpl[] = "/tmp/bench-tables-XXXXXX";
-    const std::string dir = ::mkdtemp(tmpl);
+    std::string tmpl = (std::filesystem::temp_directory_path() / "bench-tables-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) {
+        std::perror(tmpl.c_str());
+        return 1;
+    }
+    const std::string dir = tmpl;
     const std::string path = dir + "/Methods.dbf";
 
     try {

@@ -150,15 +150,15 @@ void TBellOptions::Save(TfrmDataMod &data) const
     // The new records go into a table beside the old one, which takes its place whole: after
     // a crash or a failed write the old options are there as they were, or all the new ones.
     {
-        TTableRewrite rebuild(data.dbfOptions, false);
-        TDbfTable &table = rebuild.Work;
+        TTableRewrite rewrite(data.dbfOptions, false);
+        TDbfTable &table = rewrite.Work;
         for (const char *key : StoredKeys) {
             table.ClearRecord();
             table.SetField("option", key);
             table.SetField("value", StoredText(key));
             table.AppendRec();
         }
-        rebuild.PutInPlace();
+        rewrite.PutInPlace();
     }
     data.CloseTables();
 }

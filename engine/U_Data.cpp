@@ -88,7 +88,7 @@ TfrmDataMod::TfrmDataMod(const std::string &Library, bool HoldLibrary, const std
     // two programs off one table, and the first write says what is wrong.
     if (HoldLibrary && Hold.Take(folder, LibraryLockFile, HolderNote) == TFolderHold::TResult::InUse)
         throw ELibraryInUse(folder, Hold.Holder());
-    // What a crash or a halt left half-written: the work files of a rebuild or a zap whose
+    // What a crash or a halt left half-written: the work files of a rewrite or a zap whose
     // process has gone, and import work tables that no dialog holds open.
     RemoveDeadWorkFiles(folder, {"ImpMeths.dbf", "ImpCalls.dbf"});
 

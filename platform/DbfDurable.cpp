@@ -117,6 +117,14 @@ bool RemoveFileAnyCase(const std::string &path)
     return removed;
 }
 
+void RemoveIndexFileOf(const std::string &table)
+{
+    const auto dot = table.find_last_of('.');
+    const auto slash = table.find_last_of('/');
+    const bool extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    RemoveFileAnyCase((extension ? table.substr(0, dot) : table) + ".mdx");
+}
+
 // ---------------------------------------------------------------------------------------------
 // Work files
 

@@ -23,6 +23,9 @@ bool RemoveFileAnyCase(const std::string &path);
 // Path itself when it exists, else the file of that name in any letter case in its folder,
 // else empty.
 std::string FindFileAnyCase(const std::string &path);
+// Removes the index file beside a table (its name with ".mdx" for its extension, in any
+// letter case), which no longer describes the table once it is changed or replaced.
+void RemoveIndexFileOf(const std::string &table);
 // The folder a file's path names ("." for a bare name) and the file's name in it.
 std::string FolderOf(const std::string &path);
 std::string NameOf(const std::string &path);

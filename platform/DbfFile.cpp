@@ -340,8 +340,13 @@ void TDbfTable::TakeOverFile(TDbfTable &Work, const std::string &Path)
     const int fd = Work.FFd;
     Work.FFd = -1;
     Work.CloseFile();
+    OpenOnFile(fd, Path);
+}
+
+void TDbfTable::OpenOnFile(int Fd, const std::string &Path)
+{
     CloseFile();
-    FFd = fd;
+    FFd = Fd;
     FPath = Path;
     try {
         RequireOpen("Open");
@@ -436,15 +441,16 @@ std::string TDbfTable::LoadAndCheck()
         done += static_cast<size_t>(n);
     }
     // Some writers pad a character field with NULs, or end its text with one: what follows
-    // the first NUL reads as blanks, as dBase pads.
-    for (const auto &f : FFields) {
-        if (f.Type != 'C') continue;
-        for (uint32_t r = 0; r < FCount; ++r) {
-            char *field = FData.data() + static_cast<size_t>(r) * recLen + static_cast<size_t>(f.Offset);
-            if (auto *nul = static_cast<char *>(std::memchr(field, '\0', static_cast<size_t>(f.Width))))
-                std::memset(nul, ' ', static_cast<size_t>(field + f.Width - nul));
+    // the first NUL reads as blanks, as dBase pads. Our own tables hold none.
+    if (!FData.empty() && std::memchr(FData.data(), '\0', FData.size()))
+        for (const auto &f : FFields) {
+            if (f.Type != 'C') continue;
+            for (uint32_t r = 0; r < FCount; ++r) {
+                char *field = FData.data() + static_cast<size_t>(r) * recLen + static_cast<size_t>(f.Offset);
+                if (auto *nul = static_cast<char *>(std::memchr(field, '\0', static_cast<size_t>(f.Width))))
+                    std::memset(nul, ' ', static_cast<size_t>(field + f.Width - nul));
+            }
         }
-    }
     for (uint32_t r = 0; r < FCount; ++r) {
         const char flag = Rec(r)[0];
         if (flag != ' ' && flag != '*')
@@ -528,10 +534,7 @@ void TDbfTable::PrepareWrite(const char *op)
     if (FPrepared) return;
     // The first change of a session: an index file beside the table would no longer match
     // it, so it goes, and the header no longer claims one.
-    const auto dot = FPath.find_last_of('.');
-    const auto slash = FPath.find_last_of('/');
-    const std::string stem = (dot != std::string::npos && (slash == std::string::npos || dot > slash)) ? FPath.substr(0, dot) : FPath;
-    RemoveFileAnyCase(stem + ".mdx");
+    RemoveIndexFileOf(FPath);
     FHeader[HdrIndexFlag] = 0;
     for (size_t i = 0; i < FFields.size(); ++i) FHeader[32 + 32 * i + FdIndexFlag] = 0;
     PutToday(&FHeader[HdrDate]);
@@ -628,7 +631,7 @@ void TDbfTable::DeleteRec()
     });
 }
 
-void TDbfTable::ReplaceFile(const char *op, const std::vector<char> &content)
+void TDbfTable::ReplaceFile(const char *op, const std::vector<char> &content, const std::function<void()> &takeOver)
 {
     // The new table is written whole beside the old, made durable, locked, and renamed over
     // it: whatever stops the program, the file is the old table or the new one.
@@ -636,9 +639,10 @@ void TDbfTable::ReplaceFile(const char *op, const std::vector<char> &content)
     struct stat st{};
     const bool known = ::fstat(FFd, &st) == 0;
     const mode_t mode = st.st_mode & 07777;
+    // Written and made durable under its own descriptor, which is left to rename.
     const int fd = WriteWorkFile(work, content.data(), content.size(), known ? &mode : nullptr);
     if (fd < 0) Fail(TDbfErrorCode::Write, op, std::strerror(errno));
-    if (SyncAndRename(fd, work, FPath)) {
+    if (::rename(work.c_str(), FPath.c_str()) != 0) {
         const int err = errno;
         ::close(fd);
         ::unlink(work.c_str());
@@ -646,6 +650,9 @@ void TDbfTable::ReplaceFile(const char *op, const std::vector<char> &content)
     }
     ::close(FFd);
     FFd = fd;
+    // The table holds what its file holds before the folder is made durable, whose failure
+    // is then reported over a table that is whole (a later append goes after the new records).
+    takeOver();
     SyncFolder(FolderOf(FPath));
 }
 
@@ -658,14 +665,15 @@ void TDbfTable::Zap()
         std::vector<char> content(FHeader);
         Put32(&content[HdrCount], 0);
         content.push_back(EndMark);
-        ReplaceFile(op, content);
-        Put32(&FHeader[HdrCount], 0);
-        FCount = 0;
-        FData.clear();
-        for (auto &ix : FIndexes) RebuildIndex(ix);
-        SetEof(0);
-        FBof = false;
-        Changed();
+        ReplaceFile(op, content, [&] {
+            Put32(&FHeader[HdrCount], 0);
+            FCount = 0;
+            FData.clear();
+            for (auto &ix : FIndexes) RebuildIndex(ix);
+            SetEof(0);
+            FBof = false;
+            Changed();
+        });
     });
 }
 
@@ -687,12 +695,13 @@ void TDbfTable::Pack()
         Put32(&content[HdrCount], count);
         content.insert(content.end(), kept.begin(), kept.end());
         content.push_back(EndMark);
-        ReplaceFile(op, content);
-        Put32(&FHeader[HdrCount], count);
-        FData = std::move(kept);
-        FCount = count;
-        for (auto &ix : FIndexes) RebuildIndex(ix);
-        First();
+        ReplaceFile(op, content, [&] {
+            Put32(&FHeader[HdrCount], count);
+            FData = std::move(kept);
+            FCount = count;
+            for (auto &ix : FIndexes) RebuildIndex(ix);
+            First();
+        });
     });
 }
 

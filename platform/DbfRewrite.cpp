@@ -2,10 +2,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -22,8 +22,9 @@ void Step(const char *Name)
     if (StepHook) StepHook(Name);
 }
 
-// Copies From over To while holding To's lock, so that the copy is never an unheld work file.
-void CopyHeld(const std::string &From, const std::string &To)
+// Copies From over To, holding To's lock from the start: the copy is never an unheld work
+// file. Its descriptor, still holding the lock, is handed to the work table.
+int CopyHeld(const std::string &From, const std::string &To)
 {
     const int in = ::open(From.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) RewriteFailed("Copy", From, errno);
@@ -47,9 +48,11 @@ void CopyHeld(const std::string &From, const std::string &To)
         }
     }
     ::close(in);
-    // The lock goes with the descriptor; the work table takes its own as it opens.
-    ::close(out);
-    if (err != 0) RewriteFailed("Copy", From, err);
+    if (err != 0) {
+        ::close(out);
+        RewriteFailed("Copy", From, err);
+    }
+    return out;
 }
 
 } // namespace
@@ -65,12 +68,12 @@ TTableRewrite::TTableRewrite(TDbfTable &Table, bool FromCopy, TTags Tags) : FTab
     FWorkFile = WorkFileFor(FTableFile);
     ::unlink(FWorkFile.c_str()); // one left by an earlier failure of this process
     try {
-        // The table's file is current: the table layer writes every change through.
-        if (FromCopy) CopyHeld(FTableFile, FWorkFile);
         Work.FieldList = Table.FieldList;
         if (Tags == TTags::Kept) Work.Tags = Table.Tags;
         Work.SetDbfFileName(FWorkFile);
-        Work.SetActive(true);
+        // The table's file is current: the table layer writes every change through.
+        if (FromCopy) Work.OpenOnFile(CopyHeld(FTableFile, FWorkFile), FWorkFile);
+        else Work.SetActive(true);
     } catch (...) {
         Work.SetActive(false);
         ::unlink(FWorkFile.c_str());
@@ -94,21 +97,19 @@ void TTableRewrite::PutInPlace()
     // program that opens the table at any moment finds the old one in use, or the new one in
     // use, and never gets hold of the old one once it is replaced.
     Work.RequireOpen("Sync");
-    std::error_code ec;
-    const auto perms = std::filesystem::status(FTableFile, ec).permissions();
-    if (!ec) std::filesystem::permissions(FWorkFile, perms, ec);
+    // The new file takes the old one's permissions, as a zap's or a pack's does.
+    struct stat st{};
+    if (FTable.FFd >= 0 && ::fstat(FTable.FFd, &st) == 0) ::fchmod(Work.FFd, st.st_mode & 07777);
 
     Step("before the rename");
     if (const char *failed = SyncAndRename(Work.FFd, FWorkFile, FTableFile)) RewriteFailed(failed, FWorkFile, errno);
     FDone = true;
     Step("after the rename");
-    SyncFolder(FolderOf(FTableFile));
     // An index file beside the old table no longer describes the new one.
-    const auto dot = FTableFile.find_last_of('.');
-    const auto slash = FTableFile.find_last_of('/');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-        RemoveFileAnyCase(FTableFile.substr(0, dot) + ".mdx");
-    // The table lets the old file go and takes over the new one with its lock.
+    RemoveIndexFileOf(FTableFile);
+    // The table lets the old file go and takes over the new one with its lock, before the
+    // folder is made durable: a failure there is reported over a table open on its new file.
     FTable.TakeOverFile(Work, FTableFile);
+    SyncFolder(FolderOf(FTableFile));
     Step("in place");
 }

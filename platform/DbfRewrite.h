@@ -28,9 +28,10 @@ public:
     // The new table, open.
     TDbfTable Work;
 
-    // Makes the work file durable and renames it over the table while both are held, makes
-    // the folder durable, and leaves the table open on the new file (the work table closed),
-    // with the table's own tags. A failure here is a table error.
+    // Makes the work file durable and renames it over the table while both are held, leaves
+    // the table open on the new file (the work table closed), with the table's own tags, and
+    // makes the folder durable. A failure here is a table error; one of the folder's sync
+    // comes with the table already open on its new file.
     void PutInPlace();
 
     // This process's work file beside a table file.

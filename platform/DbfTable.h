@@ -280,11 +280,16 @@ private:
     void WriteAt(const char *op, const void *data, size_t size, uint64_t offset);
     void WriteCount(const char *op);
     std::vector<char> FreshHeader(uint32_t count) const;
-    void ReplaceFile(const char *op, const std::vector<char> &content);
+    // Puts Content in place of the table's file; TakeOver then brings the table's memory to
+    // the new file before the folder is made durable (a failure there is reported last).
+    void ReplaceFile(const char *op, const std::vector<char> &content, const std::function<void()> &takeOver);
     void AddRecords(const char *op, const std::vector<char> &records, uint32_t count);
 
     // For a rewrite beside the table: the table, closing its own file, takes over Work's open
     // file (and lock), now named Path, and reads it.
     void TakeOverFile(TDbfTable &Work, const std::string &Path);
+    // The table, closing its own file, reads the file open (and locked) as Fd, named Path,
+    // which it then owns: closed again when it cannot be read.
+    void OpenOnFile(int Fd, const std::string &Path);
 };
 

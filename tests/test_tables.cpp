@@ -1357,12 +1357,12 @@ TEST(TableRepair, ATornTailIsRepairedInPlaceWithNoRoomForAnotherFile)
 }
 
 // ---------------------------------------------------------------------------------------------
-// A table rebuilt beside itself
+// A table rewritten beside itself
 
-// Whatever moment of putting a rebuilt table in place another process opens the table at, it
+// Whatever moment of putting a rewritten table in place another process opens the table at, it
 // finds the old table in use, or the new one in use: never the old one free to work on once
 // the new one has its name (its changes would be lost). Afterwards it opens the new one.
-TEST(TableRebuild, AnotherProcessNeverGetsHoldOfTheReplacedTable)
+TEST(TableRewrite, AnotherProcessNeverGetsHoldOfTheReplacedTable)
 {
     for (const bool fromCopy : {false, true}) {
         TempFolder dir;
@@ -1373,10 +1373,10 @@ TEST(TableRebuild, AnotherProcessNeverGetsHoldOfTheReplacedTable)
         std::map<std::string, int> seen;
         TTableRewrite::SetStepHook([&](const char *step) { seen[step] = OtherProcessOpens(path); });
         {
-            TTableRewrite rebuild(main, fromCopy);
-            Add(rebuild.Work, "6 ", "NEW");
+            TTableRewrite rewrite(main, fromCopy);
+            Add(rewrite.Work, "6 ", "NEW");
             EXPECT_EQ(OtherProcessOpens(path), 1);
-            rebuild.PutInPlace();
+            rewrite.PutInPlace();
         }
         TTableRewrite::SetStepHook(nullptr);
         EXPECT_EQ(seen, (std::map<std::string, int>{{"before the rename", 1}, {"after the rename", 1}, {"in place", 1}}))
@@ -1390,5 +1390,123 @@ TEST(TableRebuild, AnotherProcessNeverGetsHoldOfTheReplacedTable)
         main.SetActive(false);
         EXPECT_EQ(OtherProcessOpens(path), 10 + count + 1);
         EXPECT_EQ(FilesIn(dir.Path), std::vector<std::string>{"Methods.dbf"});
+    }
+}
+
+// A table's folder taken away for a moment (renamed, and put back by Restore), so that making
+// its entries durable fails while the files themselves stay as they are.
+struct FolderTakenAway {
+    std::string Folder, Away;
+    bool Gone = false;
+    explicit FolderTakenAway(const std::string &folder) : Folder(folder), Away(folder + ".away") {}
+    void TakeAway()
+    {
+        if (!Gone) Gone = ::rename(Folder.c_str(), Away.c_str()) == 0;
+    }
+    void Restore()
+    {
+        if (Gone && ::rename(Away.c_str(), Folder.c_str()) == 0) Gone = false;
+    }
+    ~FolderTakenAway() { Restore(); }
+};
+
+// The folder's sync failing once the new table has its name: the failure is reported, and the
+// table is open on the new file, held, with its tags; what it is given next goes after the
+// new records, and no work file is left.
+TEST(TableRewrite, AFailedFolderSyncLeavesTheTableOnTheNewFile)
+{
+    for (const bool fromCopy : {false, true}) {
+        TempFolder dir;
+        const std::string folder = dir / "lib";
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        const std::string path = folder + "/Methods.dbf";
+        WriteThreeMethods(path);
+        TDbfTable main;
+        OpenMethods(main, path);
+        FolderTakenAway away(folder);
+        TTableRewrite::SetStepHook([&](const char *step) {
+            if (std::string(step) == "after the rename") away.TakeAway();
+        });
+        bool reported = false;
+        try {
+            TTableRewrite rewrite(main, fromCopy);
+            Add(rewrite.Work, "6 ", "NEW");
+            rewrite.PutInPlace();
+        } catch (const EDbfError &e) {
+            reported = e.Code == TDbfErrorCode::Write;
+        }
+        TTableRewrite::SetStepHook(nullptr);
+        ASSERT_TRUE(away.Gone) << "from a copy: " << fromCopy;
+        away.Restore();
+        EXPECT_TRUE(reported) << "from a copy: " << fromCopy;
+        const int count = fromCopy ? 4 : 1;
+        ASSERT_TRUE(main.Active()) << "from a copy: " << fromCopy;
+        EXPECT_EQ(main.RecordCount(), count) << "from a copy: " << fromCopy;
+        main.SetOrderToTag("NAME");
+        EXPECT_TRUE(main.FindExact("6 NEW")) << "from a copy: " << fromCopy;
+        EXPECT_EQ(OtherProcessOpens(path), 1) << "from a copy: " << fromCopy;
+        Add(main, "8 ", "AFTER");
+        main.SetActive(false);
+        const RawDbf raw = ReadRawDbf(path);
+        ASSERT_TRUE(raw.Ok) << "from a copy: " << fromCopy;
+        ASSERT_EQ(raw.Count, static_cast<uint32_t>(count + 1)) << "from a copy: " << fromCopy;
+        EXPECT_EQ(raw.Field(static_cast<size_t>(count - 1), 1).substr(0, 3), "NEW") << "from a copy: " << fromCopy;
+        EXPECT_EQ(raw.Field(static_cast<size_t>(count), 1).substr(0, 5), "AFTER") << "from a copy: " << fromCopy;
+        EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"Methods.dbf"}) << "from a copy: " << fromCopy;
+    }
+}
+
+// The same for a zap and a pack, with the error halt on (the failure goes up) and off (it is
+// passed over): the table holds what its new file holds, so the next append goes after it.
+TEST(TableReplace, AFailedFolderSyncLeavesTheTableInStepWithItsFile)
+{
+    struct Case {
+        const char *what;
+        bool zap;
+        bool halt;
+        int left; // records after the zap or pack
+    };
+    for (const Case c : {Case{"zap", true, true, 0}, Case{"zap, halt off", true, false, 0}, Case{"pack", false, true, 2},
+                         Case{"pack, halt off", false, false, 2}}) {
+        TempFolder dir;
+        const std::string folder = dir / "lib";
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        const std::string path = folder + "/Methods.dbf";
+        WriteThreeMethods(path);
+        TDbfTable t;
+        OpenMethods(t, path);
+        t.Go(2);
+        t.DeleteRec();
+        // The table hears of its new content before the folder is made durable.
+        FolderTakenAway away(folder);
+        t.OnDataChange = [&] { away.TakeAway(); };
+        TDbfTable::SetErrorHalt(c.halt);
+        bool reported = false;
+        try {
+            if (c.zap) t.Zap();
+            else t.Pack();
+        } catch (const EDbfError &e) {
+            reported = e.Code == TDbfErrorCode::Write;
+        }
+        TDbfTable::SetErrorHalt(true);
+        t.OnDataChange = nullptr;
+        ASSERT_TRUE(away.Gone) << c.what;
+        away.Restore();
+        EXPECT_EQ(reported, c.halt) << c.what;
+        EXPECT_EQ(t.RecordCount(), c.left) << c.what;
+        Add(t, "8 ", "AFTER");
+        EXPECT_EQ(t.RecordCount(), c.left + 1) << c.what;
+        EXPECT_EQ(t.RecNo(), c.left + 1) << c.what;
+        t.SetActive(false);
+        const RawDbf raw = ReadRawDbf(path);
+        ASSERT_TRUE(raw.Ok) << c.what;
+        ASSERT_EQ(raw.Count, static_cast<uint32_t>(c.left + 1)) << c.what;
+        if (!c.zap) {
+            EXPECT_EQ(raw.Field(0, 1).substr(0, 2), "M0") << c.what;
+            EXPECT_EQ(raw.Field(1, 1).substr(0, 2), "M2") << c.what;
+        }
+        EXPECT_EQ(raw.Field(static_cast<size_t>(c.left), 1).substr(0, 5), "AFTER") << c.what;
+        EXPECT_TRUE(raw.EndsWithMark) << c.what;
+        EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"Methods.dbf"}) << c.what;
     }
 }
