@@ -502,6 +502,17 @@ size_t FirstSound(const std::vector<int16_t> &left)
     return left.size();
 }
 
+// Silence until the blow's time on the synthesiser's clock, and the blow within the next few
+// audio blocks.
+void ExpectFirstSoundAt(const std::vector<int16_t> &left, int rate, int64_t synthDue, const char *unheard)
+{
+    const size_t first = FirstSound(left);
+    ASSERT_LT(first, left.size()) << unheard;
+    const double firstMs = 1000.0 * static_cast<double>(first) / rate;
+    EXPECT_GE(firstMs, synthDue / 1000.0 - 0.5);
+    EXPECT_LT(firstMs, synthDue / 1000.0 + 6.0);
+}
+
 } // namespace
 
 // The file output on the best soundfont, rendering into a file of the test's own.
@@ -541,13 +552,7 @@ TEST_F(RenderedFile, ATimedBlowSoundsAtItsTimeInTheRenderedFile)
 
     ASSERT_GT(rate, 0);
     ASSERT_GT(left.size(), static_cast<size_t>(rate / 5));
-    const size_t first = FirstSound(left);
-    ASSERT_LT(first, left.size()) << "nothing was heard";
-    // Silence until the blow's time on the synthesiser's clock, and the blow within the
-    // next few audio blocks.
-    const double firstMs = 1000.0 * static_cast<double>(first) / rate;
-    EXPECT_GE(firstMs, synthDue / 1000.0 - 0.5);
-    EXPECT_LT(firstMs, synthDue / 1000.0 + 6.0);
+    ExpectFirstSoundAt(left, rate, synthDue, "nothing was heard");
 }
 
 // Stop and a tone change withdraw blows the synthesiser holds: they are never rendered.
@@ -583,11 +588,7 @@ TEST_F(RenderedFile, StopLeavesTheFirstBlowAtItsTimeInTheRenderedFile)
     const auto left = RenderedLeft(*sound, wav, rate);
     ASSERT_GT(rate, 0);
     ASSERT_GT(left.size(), static_cast<size_t>((synthDue / 1e6 + 0.1) * rate)) << "the file is too short";
-    const size_t first = FirstSound(left);
-    ASSERT_LT(first, left.size()) << "the kept blow was not heard";
-    const double firstMs = 1000.0 * static_cast<double>(first) / rate;
-    EXPECT_GE(firstMs, synthDue / 1000.0 - 0.5);
-    EXPECT_LT(firstMs, synthDue / 1000.0 + 6.0);
+    ExpectFirstSoundAt(left, rate, synthDue, "the kept blow was not heard");
 }
 
 // The output and the sound dropped at any moment of an opening (the synthesiser loading its
