@@ -1306,6 +1306,17 @@ void FillUp(const std::string &folder)
     }
 }
 
+// Whether a user other than the owner can reach Folder: every folder above it lets others
+// through. A run whose TMPDIR is a private folder (as mktemp -d makes) lets nobody else in.
+bool OthersCanReach(const std::string &folder)
+{
+    for (std::filesystem::path p = std::filesystem::path(folder).parent_path();; p = p.parent_path()) {
+        struct stat st {};
+        if (::stat(p.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) return false;
+        if (p == p.root_path() || p.empty()) return true;
+    }
+}
+
 } // namespace
 
 // A save that ran out of space leaves a torn last record (or a count above the records). The
@@ -1358,6 +1369,11 @@ TEST(TableRepair, ATornTailIsRepairedInPlaceWithNoRoomForAnotherFile)
             continue;
         }
         TempFolder dir;
+        if (!OthersCanReach(dir.Path)) {
+            std::cout << "[ note ] the temporary folder " << dir.Path
+                      << " is closed to other users: the folder without room for a file is not tried\n";
+            continue;
+        }
         const std::string path = dir / "My_Lib.dbf";
         WriteThreeMethods(path);
         const RawDbf before = ReadRawDbf(path);
