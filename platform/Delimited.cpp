@@ -246,7 +246,8 @@ TDelimitedRead ReadDelimited(std::string_view data, const std::vector<int> &widt
             if (data[i - 1] != CtrlZ) ++lineNo;
         }
         if (line.empty()) continue;
-        // Each line is told by itself, from the whole of it, as the limit counts characters.
+        // Each line is told by itself, from the whole of it; the limit then counts its
+        // characters in that kind of text.
         const bool utf8 = IsUtf8(line);
         if (utf8) out.Utf8 = true;
         uint64_t cut = 0;
