@@ -97,13 +97,15 @@ long DecodeUtf8(std::string_view s, size_t &i)
     return code;
 }
 
-// Whether the text is UTF-8 rather than Windows text: valid UTF-8 throughout, with at least
-// one character beyond ASCII.
-bool IsUtf8(std::string_view s)
+// Whether a line is UTF-8 rather than Windows text: valid UTF-8 throughout, with at least one
+// character beyond ASCII (a line of ASCII reads the same either way). Windows text with a
+// letter in it is almost never valid UTF-8, so each line is told by itself: one line pasted
+// from an old file into a new one garbles neither.
+bool IsUtf8(std::string_view line)
 {
     bool beyondAscii = false;
-    for (size_t i = 0; i < s.size();) {
-        const long code = DecodeUtf8(s, i);
+    for (size_t i = 0; i < line.size();) {
+        const long code = DecodeUtf8(line, i);
         if (code < 0) return false;
         if (code >= 0x80) beyondAscii = true;
     }
@@ -225,10 +227,7 @@ TDelimitedRead ReadDelimited(std::string_view data, const std::vector<int> &widt
     if (data.starts_with(ByteOrderMark)) {
         data.remove_prefix(ByteOrderMark.size());
         out.Utf8 = true;
-    } else {
-        out.Utf8 = IsUtf8(data);
     }
-    const bool utf8 = out.Utf8;
     std::vector<std::string> values, whole;
     size_t i = 0;
     const size_t n = data.size();
@@ -247,6 +246,10 @@ TDelimitedRead ReadDelimited(std::string_view data, const std::vector<int> &widt
             if (data[i - 1] != CtrlZ) ++lineNo;
         }
         if (line.empty()) continue;
+        // Each line is told by itself, from the whole of it; the limit then counts its
+        // characters in that kind of text.
+        const bool utf8 = IsUtf8(line);
+        if (utf8) out.Utf8 = true;
         uint64_t cut = 0;
         const size_t limit = LimitOf(line, utf8);
         if (line.size() > limit && HasNonBlank(line.substr(limit))) {

@@ -1,18 +1,18 @@
 // The comma-delimited text files that the method and calls imports read: one record a line,
 // values separated by commas, a value optionally in double quotes. The programs keep Latin-1.
 //
-// A file is read either as UTF-8 or as Windows text (code page 1252). A UTF-8 byte-order mark
-// at its start is passed over and makes it UTF-8; without one, a file that is valid UTF-8 and
-// holds bytes above 0x7F is UTF-8 (Windows text with letters in it is almost never valid
-// UTF-8); any other is Windows text. In UTF-8 each letter that Latin-1 holds is read as that
-// letter (ü, ô, é); in Windows text Latin-1 holds every byte whole but for the row 0x80 to
-// 0x9F of signs and letters. Those signs and letters, from either kind of file, are read as
-// their usual plain forms (’ as ', “ as ", – and — as -, … as ..., ™ as TM, € as EUR, Œ as
-// OE, Š as S and so on), before the value is cut to its column; the five bytes of that row
-// that Windows text leaves unused, and any other character of a UTF-8 file (a letter such as
-// Ł, or a sequence that is no UTF-8), are read as ?. So no value holds a byte that a reader
-// of the tables would take for another sign. A smart quote is a character of its value,
-// never a delimiter.
+// Each line is read either as UTF-8 or as Windows text (code page 1252), told by itself: a
+// line that is valid UTF-8 is UTF-8, any other is Windows text (Windows text with letters in
+// it is almost never valid UTF-8). So a line pasted from an old file into a new one garbles
+// neither it nor the others. A UTF-8 byte-order mark at the file's start is passed over; it
+// does not make a line that is no UTF-8 read as UTF-8. In UTF-8 each letter that Latin-1
+// holds is read as that letter (ü, ô, é); in Windows text Latin-1 holds every byte whole but
+// for the row 0x80 to 0x9F of signs and letters. Those signs and letters, from either kind of
+// line, are read as their usual plain forms (’ as ', “ as ", – and — as -, … as ..., ™ as TM,
+// € as EUR, Œ as OE, Š as S and so on), before the value is cut to its column; the five bytes
+// of that row that Windows text leaves unused, and any other character of a UTF-8 line (a
+// letter such as Ł), are read as ?. So no value holds a byte that a reader of the tables
+// would take for another sign. A smart quote is a character of its value, never a delimiter.
 //
 // Line rules: a line ends at LF, at CR LF, or at a lone CR (which keeps the byte after it);
 // a Ctrl+Z (byte 26) at the start of a line ends the data, inside a line it ends the line;
@@ -40,7 +40,8 @@ struct TDelimitedRead {
     // False when the file could not be read at all; Error then says why.
     bool Opened = true;
     std::string Error;
-    // True when the file was read as UTF-8, false for Windows text.
+    // True when the file began with a UTF-8 byte-order mark or a line of it was read as UTF-8
+    // (one beyond ASCII); its other lines may still be Windows text.
     bool Utf8 = false;
     // One entry a record, one value a column, each cut to its column's width (not padded).
     std::vector<std::vector<std::string>> Records;

@@ -3,21 +3,26 @@
 #pragma once
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+// A folder of its own under the temporary folder ($TMPDIR, else /tmp), removed afterwards.
 struct TempFolder {
     std::string Path;
     TempFolder()
     {
-        char tmpl[] = "/tmp/orvane-tables-XXXXXX";
-        const char *made = ::mkdtemp(tmpl);
-        Path = made ? made : "/tmp";
+        std::string pattern = (std::filesystem::temp_directory_path() / "orvane-tables-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("cannot make a folder like " + pattern + ": " + std::strerror(errno));
+        Path = pattern;
     }
     ~TempFolder()
     {

@@ -2,8 +2,9 @@
 // file's lines, header included (references padded, quoted names, a name too long for its
 // field cut), values too long for their fields cut or the line skipped and told, a
 // header-only file, refused files, Cancel, closing, and a write failing part-way that must
-// leave the old calls as they were; the text of today's files (a byte-order mark, UTF-8, tabs
-// at the ends, control characters) and a pipe or a device chosen as the file.
+// leave the old calls as they were; the text of today's files (a byte-order mark, UTF-8, a line
+// of Windows text among UTF-8 ones, tabs at the ends, control characters) and a pipe or a
+// device chosen as the file.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -197,6 +198,16 @@ TEST_F(ImportCalls, TheTextOfEachKindOfFileIsStoredAndAControlCharacterSkipsItsL
          File("utf8.csv", "\xEF\xBB\xBF" "0,,OV_Calls_Library,Calls f\xC3\xBCr 2026\r\n"
                           "8,1,Bob \xE2\x80\x93 Near\xE2\x80\x99s,14,\r\n"),
          "2 Calls Imported", {{"0", "00", "OV_Calls_Library", "Calls f\xFCr 2026", ""}, {"8", "01", "Bob - Near's", "14", ""}}},
+        {"UTF-8 with one line of Windows text pasted in",
+         File("mixed.csv", "0,,OV_Calls_Library,Calls f\xC3\xBCr 2026\n"
+                           "8,1,Bob \xE2\x80\x93 Ren\xC3\xA9" "e,14,\n"
+                           "8,2,Single M\xE9thode\x92s,1234,\n"
+                           "8,3,No\xC3\xAB" "l \xE2\x82\xAC,1256,\n"),
+         "4 Calls Imported",
+         {{"0", "00", "OV_Calls_Library", "Calls f\xFCr 2026", ""},
+          {"8", "01", "Bob - Ren\xE9" "e", "14", ""},
+          {"8", "02", "Single M\xE9thode's", "1234", ""},
+          {"8", "03", "No\xEBl EUR", "1256", ""}}},
         {"tabs at either end of a value are trimmed",
          File("tabs.csv", "0,,OV_Calls_Library\t,note\t\r\n"
                           "8\t,\t1,\tBob\t,14\t,\t234\t\r\n"),

@@ -5,8 +5,9 @@
 // new methods with the rename question, the personal-library check, files that are refused,
 // Cancel in the chooser, closing, the whole Council library, and failures part-way that must
 // leave the old library as it was. The text of today's files: a byte-order mark, UTF-8 letters
-// in and outside the tables' code page, Windows text, tabs at the ends of values, control
-// characters inside them, and a named pipe or a device chosen as the file.
+// in and outside the tables' code page, Windows text, a UTF-8 file with one line of Windows
+// text pasted in, tabs at the ends of values, control characters inside them, and a named pipe
+// or a device chosen as the file.
 #include "FileSizeLimit.h"
 #include "QtTestApp.h"
 
@@ -384,6 +385,59 @@ TEST_F(ImportMethods, WindowsSignsAreStoredInTheirPlainFormsAndOtherToolsReadThe
     EXPECT_EQ(check.Code, 0) << check.Output;
 }
 
+// A collection kept in a spreadsheet and saved from LibreOffice Calc as UTF-8 (no mark, LF
+// line ends, a name with a comma quoted), with one line pasted in from an old Windows file.
+// Every line keeps its own letters and signs, the pasted one too, as dbfread finds them.
+TEST_F(ImportMethods, AUtf8FileWithOneLineOfWindowsTextStoresEveryLineRight)
+{
+    struct Line {
+        const char *bells;
+        std::string name;   // as the file holds it
+        std::string stored; // in the library, Latin-1
+        const char *places, *group;
+    };
+    const std::vector<Line> lines = {
+        {"6", "Zo\xC3\xAB Delight Minor", "ZO\xEB DELIGHT MINOR", "-1-1-1 LH2", "A"},
+        {"6", "Caf\xC3\xA9 \xE2\x82\xAC" "uro Surprise Minor", "CAF\xE9 EURURO SURPRISE MINOR", "-3-4-2-3-4-5 LH2", "B"},
+        {"6", "St Mary\xE2\x80\x99s Bob Minor", "ST MARY'S BOB MINOR", "-1-1-5 LH2", "B"},
+        {"6", "No\xC3\xAB" "l Alliance Minor", "NO\xEBL ALLIANCE MINOR", "-4-3-5 LH2", "F"},
+        {"6", "\"Chlo\xC3\xA9, Treble Bob Minor\"", "CHLO\xE9, TREBLE BOB MINOR", "-4-1-1 LH2", "B"},
+        {"6", "M\xC3\xA9ni\xC3\xA8re Surprise Minor", "M\xE9NI\xE8RE SURPRISE MINOR", "-1-3-3 LH2", "F"},
+        {"6", "Bront\xC3\xAB Delight Minor", "BRONT\xEB DELIGHT MINOR", "-3-4-5-3-4-5 LH2", "F"},
+        {"6", "Ren\xC3\xA9" "e\xE2\x80\x99s Little Bob Minor", "REN\xE9" "E'S LITTLE BOB MINOR", "-3-4-2-3-4-1 LH2", "F"},
+        {"8", "\xE2\x82\xAC Europe Place Major", "EUR EUROPE PLACE MAJOR", "-1-1-1-1 LH2", "A"},
+        {"8", "\xC3\x89" "clair Surprise Major", "\xC9" "CLAIR SURPRISE MAJOR", "-1-1-1-7 LH2", "B"},
+        {"8", "H\xC3\xA9l\xC3\xA8ne Bob Major", "H\xE9L\xE8NE BOB MAJOR", "-4-3-5-7 LH2", "F"},
+        // Pasted from a Windows file: é as the one byte E9.
+        {"8", "M\xE9thode Pasted Major", "M\xE9THODE PASTED MAJOR", "-1-1-1-1 LH4", "A"},
+        {"8", "Dani\xC3\xAB" "l\xE2\x80\x99s Delight Major", "DANI\xEBL'S DELIGHT MAJOR", "-36-4-5-36-4-5-36-7 LH2", "B"},
+        {"8", "Jos\xC3\xA9 \xE2\x80\x99t Hooft Major", "JOS\xE9 'T HOOFT MAJOR", "-4-1-4-1 LH2", "B"},
+        {"10", "Citro\xC3\xABn Bob Royal", "CITRO\xEBN BOB ROYAL", "-1-1-1-1-1 LH2", "A"},
+        {"10", "Andr\xC3\xA9\xE2\x80\x99s Double Royal", "ANDR\xE9'S DOUBLE ROYAL", "-1-1-1-1-9 LH2", "B"},
+        {"10", "\xE2\x82\xAC" "10 Note Royal", "EUR10 NOTE ROYAL", "-4-3-5-7-9 LH2", "F"},
+        {"12", "Ga\xC3\xABl Bob Maximus", "GA\xEBL BOB MAXIMUS", "-1-1-1-1-1-1 LH2", "A"},
+        {"12", "Beno\xC3\xAEt \xE2\x80\x99s-Gravenhage Maximus", "BENO\xEET 'S-GRAVENHAGE MAXIMUS", "-1-1-1-1-1-E LH2", "B"},
+        {"4", "Ch\xC3\xA9rie Minimus", "CH\xE9RIE MINIMUS", "-1-1 LH2", "A"},
+    };
+    std::string text = "0,OV_Method_Library,Stra\xC3\x9F" "e \xE2\x80\x93 Caf\xC3\xA9 list\n";
+    std::vector<Rec> expected = {{"0", "OV_Method_Library", "Stra\xDF" "e - Caf\xE9 list", ""}};
+    for (const Line &l : lines) {
+        text += std::string(l.bells) + "," + l.name + "," + l.places + "," + l.group + "\n";
+        expected.push_back({l.bells, l.stored, l.places, l.group});
+    }
+    Show();
+    Select(File("calc.csv", text));
+    dlg->butReplace->click();
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_EQ(Progress(), "20 Methods Imported");
+    Close();
+    EXPECT_EQ(Records("MAIN"), expected);
+
+    const DbfReadCheck check = DbfReadFinds(expected);
+    if (check.Code == 77) GTEST_SKIP() << check.Output;
+    EXPECT_EQ(check.Code, 0) << check.Output;
+}
+
 // The text of today's files, each case a file replacing the Main library: what is stored, and
 // what dbfread finds. A refused file leaves the library as the case before left it.
 TEST_F(ImportMethods, TheTextOfEachKindOfFileIsStoredAsAnotherReaderFindsIt)
@@ -421,6 +475,11 @@ TEST_F(ImportMethods, TheTextOfEachKindOfFileIsStoredAsAnotherReaderFindsIt)
          "2 Methods Imported",
          {note, {"6", "BOB - ST MARY'S \"MAJOR\"", "-1-1-1 LH2", "A"},
           {"8", "?\xF3" "D? DELIGHT - TM EUR ...", "-1-1-1-1 LH2", "B"}}},
+        {"Windows text whose editor wrote a mark at its start",
+         File("markedwindows.csv", "\xEF\xBB\xBF" + header + "6,Zo\xEB \x80uro Minor,x16x16x16 LH12,A\r\n"
+                                                       "8,Caf\xE9\x92s Major,x18x18x18x18 LH12,A\r\n"),
+         "2 Methods Imported",
+         {note, {"6", "ZO\xEB EURURO MINOR", "-1-1-1 LH2", "A"}, {"8", "CAF\xE9'S MAJOR", "-1-1-1-1 LH2", "A"}}},
         {"Windows text reads as before",
          File("windows.csv", header + "8,Z\xFCrich \x93Smart\x94 Bob \x96 Major\x85,x18x18x18x18 LH12,A\r\n"
                                       "6,Caf\xE9 \x91" "Bob\x92 Minor,x16x16x16 LH12,A\r\n"),

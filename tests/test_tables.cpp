@@ -1092,7 +1092,8 @@ TEST(DelimitedReader, Utf8AndWindowsTextAreEachReadIntoLatin1)
         {"UTF-8 smart quotes are no delimiters", "\xE2\x80\x9C" "a,b\xE2\x80\x9D,c", true, {{"\"a", "b\""}}, {0}},
         {"letters without a form are ?", "\xC5\x81\xC3\xB3" "d\xC5\xBA,\xF0\x9F\x94\x94", true, {{"?\xF3" "d?", "?"}}, {0}},
         {"UTF-8 control codes of the Latin-1 row are ?", "a\xC2\x85" "b,\xC2\xA0", true, {{"a?b", "\xA0"}}, {0}},
-        {"after a mark, what is no UTF-8 is ?", "\xEF\xBB\xBF" "a\xFF" "b,\xC3", true, {{"a?b", "?"}}, {0}},
+        {"after a mark, a line that is no UTF-8 is Windows text", "\xEF\xBB\xBF" "a\xFF" "b,\xC3", true,
+         {{"a\xFF" "b", "\xC3"}}, {0}},
         {"an overlong form is no UTF-8", "\xC0\xAF,\xC3\xA9", false, {{"\xC0\xAF", "\xC3\xA9"}}, {0}},
         {"a surrogate is no UTF-8", "\xED\xA0\x80,\xC3\xA9", false, {{"\xED\xA0" "EUR", "\xC3\xA9"}}, {0}},
         {"the plain form is cut to the column", "x,\xE2\x84\xA2\xE2\x84\xA2\xE2\x84\xA2", true, {{"x", "TMTMT"}}, {2}},
@@ -1118,6 +1119,45 @@ TEST(DelimitedReader, Utf8AndWindowsTextAreEachReadIntoLatin1)
     const TDelimitedRead past = ReadDelimited("a," + u + "\xC3\xBC,z", {2, 4096, 4});
     EXPECT_EQ(past.Records, (Rows{{"a", l + "\xFC", ""}}));
     EXPECT_EQ(past.CutColumns, std::vector<uint64_t>{DelimitedColumnBit(2)});
+}
+
+// Each line is told by itself: one line of Windows text pasted into a UTF-8 file, or one of
+// UTF-8 into Windows text, garbles neither it nor the others, and a mark at the start makes
+// no line UTF-8 that is not. A Ctrl+Z inside a line ends a record, and each record is told
+// by itself too. Columns of width 10 and 5.
+TEST(DelimitedReader, EachLineIsReadAsUtf8OrWindowsTextByItself)
+{
+    using Rows = std::vector<std::vector<std::string>>;
+    struct Case {
+        const char *what;
+        std::string data;
+        bool utf8;
+        Rows records;
+    } cases[] = {
+        {"one Windows line among UTF-8 ones",
+         "Zo\xC3\xAB,\xE2\x82\xAC\r\n" "M\xE9thode,x\r\n" "Caf\xC3\xA9,\xE2\x80\x99\r\n", true,
+         {{"Zo\xEB", "EUR"}, {"M\xE9thode", "x"}, {"Caf\xE9", "'"}}},
+        {"a Windows line first", "M\xE9thode,\x80\n" "Zo\xC3\xAB,\xE2\x80\x99\n", true, {{"M\xE9thode", "EUR"}, {"Zo\xEB", "'"}}},
+        {"one UTF-8 line among Windows ones", "Zo\xEB,\x92\n" "Caf\xC3\xA9,\xE2\x82\xAC\n" "\xC9t\xE9,\x85\n", true,
+         {{"Zo\xEB", "'"}, {"Caf\xE9", "EUR"}, {"\xC9t\xE9", "..."}}},
+        {"Windows text and ASCII only", "Plain,Bob\n" "Caf\xE9,\x80\n", false, {{"Plain", "Bob"}, {"Caf\xE9", "EUR"}}},
+        {"after a mark, UTF-8 and a Windows line", "\xEF\xBB\xBF" "Zo\xC3\xAB,a\n" "M\xE9thode,\x92\n", true,
+         {{"Zo\xEB", "a"}, {"M\xE9thode", "'"}}},
+        {"Windows text whose editor wrote a mark", "\xEF\xBB\xBF" "Caf\xE9,\x80\r\n" "Zo\xEB,\x93" "a\x94\r\n", true,
+         {{"Caf\xE9", "EUR"}, {"Zo\xEB", "\"a\""}}},
+        {"Windows text starting as a mark does, not one", "\xEF\xBB" "a\xE9,b\n", false, {{"\xEF\xBB" "a\xE9", "b"}}},
+        {"a line of UTF-8 cut short is Windows text", "Zo\xC3\xAB,\xC3\n" "Zo\xC3\xAB,\xC3\xAB\n", true,
+         {{"Zo\xC3\xAB", "\xC3"}, {"Zo\xEB", "\xEB"}}},
+        {"each record of a line Ctrl+Z ends", "a\xE9,b\x1A" "c\xC3\xA9,d\n", true, {{"a\xE9", "b"}, {"c\xE9", "d"}}},
+        {"a lone CR ends a line", "a\xE9\rb\xC3\xA9", true, {{"a\xE9"}, {"b\xE9"}}},
+    };
+    for (const auto &c : cases) {
+        const TDelimitedRead r = ReadDelimited(c.data, {10, 5});
+        EXPECT_EQ(r.Utf8, c.utf8) << c.what;
+        Rows records = c.records;
+        for (auto &rec : records) rec.resize(2);
+        EXPECT_EQ(r.Records, records) << c.what;
+    }
 }
 
 TEST(DelimitedReader, OnlyARegularFileIsRead)
@@ -1266,6 +1306,17 @@ void FillUp(const std::string &folder)
     }
 }
 
+// Whether a user other than the owner can reach Folder: every folder above it lets others
+// through. A run whose TMPDIR is a private folder (as mktemp -d makes) lets nobody else in.
+bool OthersCanReach(const std::string &folder)
+{
+    for (std::filesystem::path p = std::filesystem::path(folder).parent_path();; p = p.parent_path()) {
+        struct stat st {};
+        if (::stat(p.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) return false;
+        if (p == p.root_path() || p.empty()) return true;
+    }
+}
+
 } // namespace
 
 // A save that ran out of space leaves a torn last record (or a count above the records). The
@@ -1318,6 +1369,11 @@ TEST(TableRepair, ATornTailIsRepairedInPlaceWithNoRoomForAnotherFile)
             continue;
         }
         TempFolder dir;
+        if (!OthersCanReach(dir.Path)) {
+            std::cout << "[ note ] the temporary folder " << dir.Path
+                      << " is closed to other users: the folder without room for a file is not tried\n";
+            continue;
+        }
         const std::string path = dir / "My_Lib.dbf";
         WriteThreeMethods(path);
         const RawDbf before = ReadRawDbf(path);

@@ -1,8 +1,11 @@
 // A Library folder of its own for one test, removed afterwards, with a data module on it.
 #pragma once
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,8 +22,11 @@ class TempLibrary {
 public:
     TempLibrary()
     {
-        char pattern[] = "/tmp/orvane-lib-XXXXXX";
-        Folder = mkdtemp(pattern);
+        // Under the temporary folder of the run ($TMPDIR, else /tmp).
+        std::string pattern = (std::filesystem::temp_directory_path() / "orvane-lib-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("cannot make a folder like " + pattern + ": " + std::strerror(errno));
+        Folder = pattern;
         Data = std::make_unique<TfrmDataMod>(Folder);
         frmDataMod = Data.get();
     }
