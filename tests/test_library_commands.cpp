@@ -18,11 +18,13 @@
 #include "C_BellCard.h"
 #include "CommandGuard.h"
 #include "FakeMethodDialog.h"
+#include "LockedElsewhere.h"
 #include "Messages.h"
 #include "PictureWidget.h"
 #include "QtTestApp.h"
 #include "TempLibrary.h"
 #include "U_Main.h"
+#include "dbf_support.h"
 
 ORVANE_QT_TEST_APP("test_library_commands");
 
@@ -407,6 +409,45 @@ TEST_F(LibraryCommands, ASaveWhileAnotherProgramHoldsTheLibraryKeepsTheCardAndEn
     EXPECT_FALSE(Cards[CurrentCard]->Edited);
     EXPECT_EQ(ended, 0);
     CommandGuard::SetEndProgram(nullptr);
+}
+
+// The same with the library held by a program that locks with fcntl or lockf, as most xBase
+// programs do (one that counts the records, waits, and appends at its count would write over
+// a method saved meanwhile): the library is in use, the card stays edited, and the table is
+// as it was, byte for byte.
+TEST_F(LibraryCommands, ASaveWhileAnotherProgramHoldsTheLibraryWithARecordLockSavesNothing)
+{
+    Put("MAIN", {{"8", "Plain Bob Major", PBTidy, "A"}});
+    Put("PERSONAL", {});
+    Enter("Test Save Major", "x38x14x1258x36x14x58x16x78 LH12");
+    struct Case {
+        char answer;
+        const char *file, *library;
+    } cases[] = {{'M', "Methods.dbf", "Main"}, {'P', "My_Lib.dbf", "Personal"}};
+    for (const TLockKind kind : {TLockKind::Lockf, TLockKind::Fcntl})
+        for (const auto &c : cases) {
+            const std::string what = std::string(c.file) + ", " + LockKindName(kind);
+            const std::string path = lib.Data->Folder + c.file;
+            const std::string bytes = ReadBytes(path);
+            TLockedElsewhere other(path, kind);
+            ASSERT_TRUE(other.Holding()) << other.Why();
+            boxes.Clear();
+            Save(c.answer);
+            ASSERT_EQ(boxes.Boxes().size(), 2u) << what;
+            EXPECT_EQ(boxes.Boxes()[1].kind, Messages::Kind::Warning) << what;
+            EXPECT_EQ(boxes.Boxes()[1].text.rfind(std::string("The ") + c.library +
+                                                      " Library is in use by another program,\rso the Method has not been saved.",
+                                                  0),
+                      0u)
+                << boxes.Boxes()[1].text;
+            EXPECT_TRUE(Cards[CurrentCard]->Edited) << what;
+            EXPECT_FALSE(lib.Data->dbfMethods.Active()) << what;
+            other.Release();
+            EXPECT_EQ(ReadBytes(path), bytes) << what;
+        }
+    Save('M');
+    EXPECT_EQ(All("MAIN").size(), 2u);
+    EXPECT_FALSE(Cards[CurrentCard]->Edited);
 }
 
 // The exit while another program holds the options table: the options are not lost unseen,
