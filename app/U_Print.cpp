@@ -4,6 +4,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
@@ -18,6 +19,8 @@
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QStandardPaths>
+
+#include <utility>
 
 #include "A_Funcs.h"
 #include "C_BellCard.h"
@@ -81,6 +84,38 @@ protected:
                 if (QPushButton *ok = buttons->button(QDialogButtonBox::Ok)) ok->setText(QStringLiteral("OK"));
         return false;
     }
+};
+
+// Has the system's print dialog it filters show the file this program offers. That dialog
+// picks its entry by the printer's name alone, so with a printer installed it would open on the
+// printer even for a print into a file, and offer a file of its own naming: printing into a
+// file, its file entry is chosen again as it shows. Either way its file box holds the offered
+// file, so that a user who moves from a printer to the file entry is offered the same name.
+class TFileOfferOnShow : public QObject {
+public:
+    TFileOfferOnShow(QObject *Parent, QString File, bool IntoFile)
+        : QObject(Parent), File(std::move(File)), IntoFile(IntoFile)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() != QEvent::Show || Done) return false;
+        Done = true;
+        if (IntoFile)
+            if (auto *printers = Watched->findChild<QComboBox *>(QStringLiteral("printers"))) {
+                const int entry = printers->findText(QPrintDialog::tr("Print to File (PDF)"));
+                if (entry >= 0) printers->setCurrentIndex(entry);
+            }
+        if (auto *name = Watched->findChild<QLineEdit *>(QStringLiteral("filename"))) name->setText(File);
+        return false;
+    }
+
+private:
+    QString File;
+    bool IntoFile;
+    bool Done = false;
 };
 
 } // namespace
@@ -221,14 +256,17 @@ bool TfrmPrint::RunPrinterSetup(bool ForPrint)
     QPrinter &device = qt->Device();
 
     // The dialog opens on the colour ticked here, and, printing into a file or with no printer,
-    // on a new file named after the method and the view.
+    // on a new file named after the method and the view, in the folder printed into last. (After
+    // a print on paper the printer holds no file, so that folder is kept here.)
     qt->SetColour(chkColour->isChecked());
     const bool fileOffered = !qt->HasDestination() || qt->PrintsIntoFile();
     const QString lastFile = device.outputFileName();
+    const QString lastPrinter = device.printerName();
     const QPrinter::OutputFormat lastFormat = device.outputFormat();
+    const QString offered = OfferedPdfFile(lastFile.isEmpty() ? FLastPdfFile : lastFile, ShownView());
     if (fileOffered) {
         device.setOutputFormat(QPrinter::PdfFormat);
-        device.setOutputFileName(OfferedPdfFile(lastFile, ShownView()));
+        device.setOutputFileName(offered);
     }
 
     delete dlgPrinterSetup;
@@ -245,6 +283,7 @@ bool TfrmPrint::RunPrinterSetup(bool ForPrint)
     // From Setup... nothing is printed yet: its button only takes the choices. (The dialog
     // names its button as it shows, so it is renamed then.)
     if (!ForPrint) dlgPrinterSetup->installEventFilter(new TOkCaptionOnShow(dlgPrinterSetup));
+    dlgPrinterSetup->installEventFilter(new TFileOfferOnShow(dlgPrinterSetup, offered, fileOffered));
     if (auto *copies = dlgPrinterSetup->findChild<QSpinBox *>(QStringLiteral("copies"))) {
         if (auto *group = qobject_cast<QGroupBox *>(copies->parentWidget())) group->setEnabled(false);
         else copies->setEnabled(false);
@@ -253,12 +292,19 @@ bool TfrmPrint::RunPrinterSetup(bool ForPrint)
     // Whatever is chosen there stays on the printer for the run, even if this dialog is then
     // cancelled.
     const bool chosen = dlgPrinterSetup->exec() == QDialog::Accepted;
-    if (!chosen && fileOffered) {
-        // Cancelled, the file offered is not kept: the printer goes back to the file it had (or
-        // none), and the next print asks again.
+    if (!chosen) {
+        // Cancelled, nothing is chosen: the dialog changes the printer as its entries are
+        // picked, so the printer goes back to the printer or the file it had (or none), and
+        // the next print into a file asks again.
         device.setOutputFileName(lastFile);
-        device.setOutputFormat(lastFormat);
+        if (lastFormat == QPrinter::NativeFormat) {
+            device.setOutputFormat(QPrinter::NativeFormat);
+            if (!lastPrinter.isEmpty()) device.setPrinterName(lastPrinter);
+        } else {
+            device.setOutputFormat(lastFormat);
+        }
     }
+    if (chosen && qt->PrintsIntoFile()) FLastPdfFile = device.outputFileName();
     if (chosen && !ForPrint) FFileChosen = qt->PrintsIntoFile();
     device.setCopyCount(1);
     device.setPrintRange(QPrinter::AllPages);

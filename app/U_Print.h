@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 
 #include <array>
 #include <functional>
@@ -48,7 +49,9 @@ public:
     void butSetupClick();
     // Runs the printer setup dialog; false when it was cancelled (or there is no printer).
     // ForPrint: it is asked for by OK, and the print follows at once. Printing into a file, it
-    // opens on a new file named after the method and the view, in the folder last printed into.
+    // opens on its file entry, with a new file named after the method and the view, in the
+    // folder last printed into; on a printer, its file box holds that file for the user who
+    // chooses the file entry. Cancelled, the printer prints where it did before.
     bool RunPrinterSetup(bool ForPrint = false);
     // The view that is to print: the view box's item, else the current card's view.
     int ShownView() const;
@@ -60,4 +63,7 @@ private:
     QButtonGroup *FPosterGroup;
     // A file to print into was chosen with Setup... since this opening: OK does not ask again.
     bool FFileChosen = false;
+    // The file printed into last, whose folder the next print into a file is offered, also
+    // once a print on paper has taken the file off the printer.
+    QString FLastPdfFile;
 };

@@ -267,8 +267,9 @@ TEST(Picture, TheWidgetShowsTheTopLeftOfTheBitmapInsideItsScrollBox)
 TEST(Printer, APdfJobBeginsOnlyWithAFileAndHoldsItsPagesAndTitle)
 {
     TQtPrinter printer;
-    printer.Device().setOutputFormat(QPrinter::PdfFormat);
+    // No file, then PDF: clearing the file would put an installed printer back.
     printer.Device().setOutputFileName(QString());
+    printer.Device().setOutputFormat(QPrinter::PdfFormat);
     EXPECT_FALSE(printer.BeginDoc());
     EXPECT_FALSE(printer.Printing());
 

@@ -870,6 +870,7 @@ TEST_F(DrawTest, PrintingIntoAPdfFileGivesItsPagesTitleAndAJobPerCopy)
 
     // No file to print into: a failure, and the printer is fit for the next job.
     pdf.Device().setOutputFileName(QString());
+    pdf.Device().setOutputFormat(QPrinter::PdfFormat); // still PDF where a printer is installed
     Opt().Copies = 1;
     EXPECT_THROW(Card.Draw->Print(), std::runtime_error);
     pdf.Device().setOutputFileName(dir.filePath("again.pdf"));

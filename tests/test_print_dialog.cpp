@@ -38,6 +38,7 @@
 #include "C_BellStats.h"
 #include "CanvasRecording.h"
 #include "PassingPrinter.h"
+#include "PrintSetupDialogs.h"
 #include "PrinterQt.h"
 #include "QtTestApp.h"
 #include "U_Print.h"
@@ -69,50 +70,6 @@ void SaveRender(QWidget &W, const char *File)
 namespace {
 
 using enum TPrinterOrientation;
-
-// Runs Act on the next modal dialog of kind T (over Under, or over anything when Under is
-// null) once it is up, inside the message loop that shows it. One that never comes fails the
-// test; one Act leaves open is closed, so that nothing waits for a person.
-template <class T>
-void WhenShown(std::function<void(T &)> Act, QWidget *Under = nullptr)
-{
-    auto tries = std::make_shared<int>(0);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [Act = std::move(Act), Under, tries, poll] {
-        auto *dlg = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (dlg == nullptr || dlg == Under) {
-            if (++*tries > 500) {
-                ADD_FAILURE() << "the dialog expected did not open";
-                *poll = nullptr;
-                return;
-            }
-            QTimer::singleShot(10, *poll);
-            return;
-        }
-        Act(*dlg);
-        if (dlg->isVisible()) {
-            ADD_FAILURE() << dlg->objectName().toStdString() << " was left open";
-            dlg->reject();
-        }
-        *poll = nullptr;
-    };
-    QTimer::singleShot(0, *poll);
-}
-
-// The caption of the print dialog's accepting button.
-QString AcceptCaption(QDialog &Setup)
-{
-    auto *buttons = Setup.findChild<QDialogButtonBox *>();
-    QPushButton *ok = buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr;
-    return ok ? ok->text() : QStringLiteral("(none)");
-}
-
-template <class T>
-QString ChildText(QWidget &W, const char *Name)
-{
-    auto *child = W.findChild<T *>(QString::fromLatin1(Name));
-    return child ? child->text() : QStringLiteral("(no %1)").arg(QString::fromLatin1(Name));
-}
 
 // Whether any page of a PDF, as a PDF reader draws it, has a pixel in colour rather than grey.
 bool PdfHasColour(const QString &File, const QString &Prefix)
@@ -479,29 +436,6 @@ public:
     bool EndCopies() override { return Real.EndCopies(); }
 };
 
-// The pages of a PDF file as a PDF reader counts them, -1 when it is not a PDF it can read.
-int PdfPages(const QString &File)
-{
-    QProcess info;
-    info.start(QStringLiteral("pdfinfo"), {File});
-    if (!info.waitForFinished(30000) || info.exitStatus() != QProcess::NormalExit || info.exitCode() != 0) {
-        ADD_FAILURE() << "pdfinfo could not read " << File.toStdString() << " (is poppler-utils installed?)";
-        return -1;
-    }
-    for (const QString &line : QString::fromLocal8Bit(info.readAllStandardOutput()).split(u'\n'))
-        if (line.startsWith(QStringLiteral("Pages:"))) return line.mid(6).trimmed().toInt();
-    return -1;
-}
-
-void BuildMethod(int Bells, const char *Name, const char *Notation)
-{
-    TBellStore &store = *Cards[1]->Store;
-    store.Bells = Bells;
-    store.Name = Name;
-    store.Notation = Notation;
-    store.Build();
-}
-
 // With no printer installed the printer prints into a PDF file with none chosen yet: OK asks
 // for the file in the printer setup, offering one named after the method, and the print
 // writes every page there.
@@ -515,8 +449,8 @@ TEST_F(PrintDialog, WithNoPrinterOkAsksForAPdfFileAndThePrintWritesEveryPage)
         EXPECT_FALSE(qt.HasDestination());
     }
     // As a machine with no printer has it, whatever this one has.
-    qt.Device().setOutputFormat(QPrinter::PdfFormat);
     qt.Device().setOutputFileName(QString());
+    qt.Device().setOutputFormat(QPrinter::PdfFormat);
     ASSERT_FALSE(qt.HasDestination());
     // The dialogs work on the printer of the run; the print is counted on its way there.
     PageCountingPrinter counted(qt);
@@ -586,38 +520,6 @@ TEST_F(PrintDialog, WithNoPrinterOkAsksForAPdfFileAndThePrintWritesEveryPage)
     SetPrinter(&Paper);
 }
 
-// Answers, while it lives, the message boxes Qt's own dialogs raise (the print dialog's question
-// before it overwrites a file): Yes or No as queued, No when nothing is queued; it keeps their
-// texts.
-class QtBoxAnswers {
-public:
-    std::deque<bool> Answers;
-    std::vector<QString> Texts;
-
-    QtBoxAnswers()
-    {
-        QObject::connect(&Poll, &QTimer::timeout, [this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (box == nullptr || !box->isVisible()) return;
-            Texts.push_back(box->text());
-            const bool yes = !Answers.empty() && Answers.front();
-            if (!Answers.empty()) Answers.pop_front();
-            if (QAbstractButton *b = box->button(yes ? QMessageBox::Yes : QMessageBox::No)) b->click();
-            else box->reject();
-        });
-        Poll.start(10);
-    }
-
-private:
-    QTimer Poll;
-};
-
-QByteArray FileBytes(const QString &File)
-{
-    QFile f(File);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // Every print into a file asks for its file, offering one named after the method and the view
 // in the folder printed into last; a file that is there is printed over only when the user
 // answers Yes to the question the print dialog asks. Two prints in one run never leave the
@@ -629,8 +531,8 @@ TEST_F(PrintDialog, EveryPrintIntoAFileAsksForItsFileAndReplacesNoneUnasked)
     const QString folder = dir.filePath(QStringLiteral("prints"));
     ASSERT_TRUE(QDir().mkpath(folder));
     TQtPrinter qt;
-    qt.Device().setOutputFormat(QPrinter::PdfFormat);
     qt.Device().setOutputFileName(QString());
+    qt.Device().setOutputFormat(QPrinter::PdfFormat);
     SetPrinter(&qt);
     QtBoxAnswers boxes;
     auto inFolder = [&](const char *Name) { return QDir(folder).filePath(QString::fromLatin1(Name)); };
@@ -772,8 +674,8 @@ TEST_F(PrintDialog, CopiesPrintedIntoAPdfFileAreAllInIt)
 TEST_F(PrintDialog, WithNoPrinterCancellingTheFileChoiceKeepsTheDialogOpen)
 {
     TQtPrinter qt;
-    qt.Device().setOutputFormat(QPrinter::PdfFormat);
     qt.Device().setOutputFileName(QString());
+    qt.Device().setOutputFormat(QPrinter::PdfFormat);
     SetPrinter(&qt);
     Defaults().PrintPoster = 0;
     int asked = 0;
