@@ -455,4 +455,25 @@ TEST_F(GuardUsers, TandrelAndOrvane3StartBesideAnotherUsersListener)
         first.Kill();
     }
     for (TProcess *s : strangers) EXPECT_EQ(Count(s->Output(), "connect"), 0) << s->Text();
+
+    // The Library folder held by a process whose note names the other user's socket: Orvane3
+    // does not take that listener for its first copy and tells it nothing: it says the folder
+    // is in use instead of ending unseen.
+    {
+        TProcess &holder = Stranger(tmp + "/holder");
+        const std::string lock = programs + "/Library/.Orvane3.lock";
+        const int fd = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0) << lock;
+        ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        const std::string note = tmp + "/holder";
+        ASSERT_EQ(::ftruncate(fd, 0), 0);
+        ASSERT_EQ(::pwrite(fd, note.data(), note.size(), 0), static_cast<ssize_t>(note.size()));
+        TProcess &copy = Start(Ringer, programs + "/Orvane3", {}, "");
+        EXPECT_TRUE(holder.WaitLine("got ", std::chrono::seconds(90))) << "Orvane3 never looked: " << copy.Text();
+        EXPECT_EQ(holder.Line("got "), "0: ") << "the other user's listener was sent something";
+        // Its warning, which nobody can answer offscreen, is the last it says.
+        EXPECT_NE(copy.WaitEnd(std::chrono::seconds(90)), 0) << "Orvane3 ended without a word";
+        EXPECT_NE(copy.Text().find("is in use by another copy of Orvane"), std::string::npos) << copy.Text();
+        ::close(fd);
+    }
 }
