@@ -351,6 +351,25 @@ TEST_F(GuardUsers, ARuntimeFolderThatIsNotTheRingersOwnIsNotUsed)
     }
 }
 
+// With every guard folder's name under the temporary folder taken by the other user, the
+// ringer's copy still starts, on a socket in a private folder of its own, and stays.
+TEST_F(GuardUsers, WithEveryGuardNameTakenTheCopyStillStarts)
+{
+    for (int n = 0; n < 8; ++n) MakeFile(TempGuard(Ringer, n), Other);
+    TProcess &first = Copy(Ringer, "Tandrel", "");
+    ASSERT_TRUE(first.WaitLine("first ")) << first.Text() << " (exit " << first.Status << ")";
+    const fs::path path = first.Line("first ");
+    EXPECT_EQ(path.filename(), "Tandrel-" + Uid(Ringer));
+    EXPECT_EQ(path.parent_path().parent_path(), tmp);
+    struct stat st{};
+    ASSERT_EQ(::lstat(path.parent_path().c_str(), &st), 0) << path;
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_uid, Ringer);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(IsSocket(path)) << path;
+    EXPECT_TRUE(first.Running());
+}
+
 // A listener of another user's at the very path asked (here moved into the ringer's folder,
 // as only root could; or named in a Library folder's lock file) is not taken for the first
 // copy: its credentials are not the ringer's, it hears nothing, and the ringer's copy takes
@@ -390,7 +409,9 @@ TEST_F(GuardUsers, TheFirstCopyActsOnlyOnItsOwnUsersRequest)
     ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0) << path;
     const std::string request = "COME FORWARD\n";
     ASSERT_EQ(::write(fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
-    // The first copy hangs up.
+    // The first copy hangs up (waited for a bounded time).
+    timeval wait{60, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     char c;
     EXPECT_LE(::read(fd, &c, 1), 0);
     ::close(fd);
