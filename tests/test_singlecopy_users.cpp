@@ -129,8 +129,13 @@ protected:
             GTEST_SKIP() << "These tests start processes as two other users, which needs root (CI runs as root).";
         if (::access(Setpriv, X_OK) != 0)
             GTEST_SKIP() << "These tests switch users with " << Setpriv << " (util-linux), which is missing.";
+        // The test's folders must be reachable by the two users: under TMPDIR where they can
+        // get there, else under the shared /tmp.
         const char *t = std::getenv("TMPDIR");
-        std::string tmpl = std::string(t && *t ? t : "/tmp") + "/orvane-guard-users-XXXXXX";
+        std::string base = t && *t ? t : "/tmp";
+        if (!OpenToAll(base)) base = "/tmp";
+        if (!OpenToAll(base)) GTEST_SKIP() << "Neither TMPDIR nor /tmp can be reached by other users.";
+        std::string tmpl = base + "/orvane-guard-users-XXXXXX";
         ASSERT_TRUE(::mkdtemp(tmpl.data())) << tmpl;
         root = tmpl;
         ::chmod(root.c_str(), 0755);
@@ -171,6 +176,18 @@ protected:
         return tmp + "/orvane-guard-" + Uid(u) + (n ? "-" + std::to_string(n) : std::string());
     }
 
+    // True when every folder on the way to Path can be passed through by any user.
+    static bool OpenToAll(const std::string &Path)
+    {
+        std::error_code ec;
+        fs::path p = fs::canonical(Path, ec);
+        if (ec) return false;
+        for (;; p = p.parent_path()) {
+            struct stat st{};
+            if (::stat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !(st.st_mode & S_IXOTH)) return false;
+            if (p == p.root_path()) return true;
+        }
+    }
     static void MakeFolder(const std::string &Path, uid_t Owner, mode_t Mode)
     {
         fs::create_directories(Path);
