@@ -3,12 +3,17 @@
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QTimer>
 #include <QVariant>
 
+#include <cerrno>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -16,6 +21,25 @@ namespace {
 const QByteArray Request = "COME FORWARD\n";
 constexpr int ConnectMs = 1000;
 constexpr int LockMs = 5000;
+// Guard folders under the temporary folder: another user may have taken the first names (a
+// folder, a file or a socket made there before ours), which only moves this user's guard on.
+constexpr int TempFolders = 8;
+
+QString GuardFolderBase()
+{
+    return QDir::tempPath() + "/orvane-guard-" + QString::number(static_cast<qulonglong>(getuid()));
+}
+
+// Makes the folder with mode 0700 where nothing is there yet; true when it is then fit to hold
+// the guard (this user's own real folder, closed to everybody else).
+bool MakePrivate(const QString &Path)
+{
+    const QByteArray path = QFile::encodeName(Path);
+    struct stat st{};
+    if (::lstat(path.constData(), &st) != 0 && errno == ENOENT && ::mkdir(path.constData(), 0700) == 0)
+        ::chmod(path.constData(), 0700); // whatever the umask took away
+    return TSingleCopy::IsPrivateFolder(Path);
+}
 
 } // namespace
 
@@ -24,6 +48,38 @@ TSingleCopy::TSingleCopy(const QString &Title, QObject *Parent) : QObject(Parent
 TSingleCopy::~TSingleCopy()
 {
     if (server) server->close();
+    if (!ownFolder.isEmpty()) ::rmdir(QFile::encodeName(ownFolder).constData());
+}
+
+bool TSingleCopy::IsPrivateFolder(const QString &Path)
+{
+    if (!Path.startsWith('/')) return false;
+    // lstat on the path with no trailing slash: a link is looked at, not followed.
+    const QByteArray path = QFile::encodeName(QDir::cleanPath(Path));
+    struct stat st{};
+    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 0777) == 0700;
+}
+
+QStringList TSingleCopy::Folders()
+{
+    // The session's runtime folder is used only when it is what it should be: this user's, and
+    // nobody else's to write in.
+    const QString runtime = QDir::cleanPath(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && IsPrivateFolder(runtime)) return {runtime};
+    QStringList out{GuardFolderBase()};
+    for (int i = 1; i < TempFolders; ++i) out << GuardFolderBase() + "-" + QString::number(i);
+    return out;
+}
+
+bool TSingleCopy::SameUser(qintptr Socket)
+{
+    // The credentials the kernel took when the other end listened or connected, not anything
+    // it says of itself.
+    struct ucred cred{};
+    socklen_t len = sizeof cred;
+    return Socket >= 0 && ::getsockopt(static_cast<int>(Socket), SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 &&
+           len == sizeof cred && cred.uid == ::geteuid();
 }
 
 QString TSingleCopy::ServerName(const QString &Title)
@@ -33,12 +89,17 @@ QString TSingleCopy::ServerName(const QString &Title)
     return safe + "-" + QString::number(static_cast<qulonglong>(getuid()));
 }
 
-bool TSingleCopy::Ask(const QString &Name)
+bool TSingleCopy::Ask(const QString &Path)
 {
-    if (Name.isEmpty()) return false;
+    if (Path.isEmpty()) return false;
     QLocalSocket socket;
-    socket.connectToServer(Name);
+    socket.connectToServer(Path);
     if (!socket.waitForConnected(ConnectMs)) return false;
+    // Whatever listens there as another user is not our first copy, and is told nothing.
+    if (!SameUser(socket.socketDescriptor())) {
+        socket.abort();
+        return false;
+    }
     socket.write(Request);
     socket.waitForBytesWritten(ConnectMs);
     socket.disconnectFromServer();
@@ -52,17 +113,34 @@ bool TSingleCopy::ForwardTo(const QString &Path) { return Path.startsWith('/') &
 
 bool TSingleCopy::Acquire()
 {
-    QLockFile lock(QDir::temp().filePath(name + ".lock"));
+    // The first guard folder this user can have is where this copy listens; a copy that
+    // started while an earlier one was taken may listen further on, so those are asked too.
+    const QStringList folders = Folders();
+    qsizetype at = 0;
+    while (at < folders.size() && !MakePrivate(folders[at])) ++at;
+    QString home = at < folders.size() ? folders[at] : QString();
+    if (home.isEmpty()) {
+        // Every name is taken: a folder of this run's own keeps the socket private, and the
+        // Library folder's hold still keeps a second copy off the same library.
+        QByteArray made = QFile::encodeName(GuardFolderBase() + "-XXXXXX");
+        if (::mkdtemp(made.data())) home = ownFolder = QFile::decodeName(made);
+    }
+    // Nowhere private to listen: this copy runs as the first, without answering later starts.
+    if (home.isEmpty()) return true;
+
+    QLockFile lock(home + "/" + name + ".lock");
     lock.setStaleLockTime(10000); // a copy that died holding it does not block the next start
     const bool locked = lock.tryLock(LockMs);
 
-    if (Ask(name)) return false;
+    for (qsizetype i = at; i < folders.size(); ++i)
+        if (IsPrivateFolder(folders[i]) && Ask(folders[i] + "/" + name)) return false;
 
     // No copy answers: a socket left by one that ended without cleaning up is removed.
+    const QString path = home + "/" + name;
     server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
-    QLocalServer::removeServer(name);
-    if (server->listen(name)) connect(server, &QLocalServer::newConnection, this, [this] { Answer(); });
+    QLocalServer::removeServer(path);
+    if (server->listen(path)) connect(server, &QLocalServer::newConnection, this, [this] { Answer(); });
     (void)locked; // without the lock (a stuck lock file) this copy still runs, as the first
     return true;
 }
@@ -70,6 +148,12 @@ bool TSingleCopy::Acquire()
 void TSingleCopy::Answer()
 {
     while (QLocalSocket *socket = server->nextPendingConnection()) {
+        // Only this user's own later start may bring the window forward.
+        if (!SameUser(socket->socketDescriptor())) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         // The request and nothing else: once as many bytes as it has have come, they are
         // compared with it and the connection is closed; anything else is dropped unread.
         auto check = [this, socket] {

@@ -114,7 +114,7 @@ TEST(SingleCopy, TheFirstCopyActsOnNothingButTheRequest)
     for (const QByteArray &message : {QByteArray("QUIT\n"), QByteArray("COME FORWARD\nAND MORE"),
                                       QByteArray("COME FORWARD"), QByteArray(100000, 'x')}) {
         QLocalSocket socket;
-        socket.connectToServer(TSingleCopy::ServerName(title));
+        socket.connectToServer(first.ServerPath());
         ASSERT_TRUE(socket.waitForConnected(1000));
         socket.write(message);
         socket.waitForBytesWritten(1000);
@@ -145,7 +145,12 @@ TEST(SingleCopy, ASocketLeftBehindByACopyThatDiedDoesNotBlockTheNext)
 {
     const QString title = TestTitle("stale");
     // What a copy that was killed leaves: a file where the socket was, with nobody listening.
-    const QString path = QDir::temp().filePath(TSingleCopy::ServerName(title));
+    QString path;
+    {
+        TSingleCopy first(title);
+        ASSERT_TRUE(first.Acquire());
+        path = first.ServerPath();
+    }
     {
         QFile stale(path);
         ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
