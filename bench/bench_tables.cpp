@@ -2,7 +2,9 @@
 // appended from delimited text by the layer's AppendFromDelimited; a loop of one exact seek on
 // PLACES and one append per method (the pattern of the methods import's merge, here without
 // its work table, messages or progress); the opening with the four tags built; and exact
-// seeks by place notation and by name, as the save and the uniqueness check make them.
+// seeks by place notation and by name, as the save and the uniqueness check make them; and
+// the opening and closing of a small table, as every command does, where holding the file
+// (its locks) is most of the work.
 //   bench_tables [data folder] [seeks]
 #include <chrono>
 #include <cstdio>
@@ -93,6 +95,24 @@ int main(int argc, char **argv)
             openBest = std::min(openBest, Seconds(std::chrono::steady_clock::now() - start));
         }
 
+        // A small table opened and closed, as each command opens its tables: mostly the hold.
+        double smallOpen = 0;
+        {
+            const std::string smallPath = dir + "/Options.dbf";
+            const int opens = 2000;
+            TDbfTable s;
+            s.FieldList = {"option, C, 15, 0", "value, C, 30, 0"};
+            s.SetDbfFileName(smallPath);
+            s.SetActive(true);
+            s.SetActive(false);
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < opens; ++i) {
+                s.SetActive(true);
+                s.SetActive(false);
+            }
+            smallOpen = Seconds(std::chrono::steady_clock::now() - start) / opens;
+        }
+
         TDbfTable t;
         OpenMethods(t, path);
         std::vector<std::string> byPlaces, byName;
@@ -116,6 +136,7 @@ int main(int argc, char **argv)
         std::printf("append_from_delimited: %.0f records/s\n", appended / appendBest);
         std::printf("import_loop_seek_and_append: %.0f records/s\n", methods.size() / loopSeconds);
         std::printf("open_with_four_tags: %.1f ms\n", openBest * 1e3);
+        std::printf("open_close_small_table: %.1f us\n", smallOpen * 1e6);
         std::printf("exact_seek_places: %.2f us\n", perPlaces * 1e6);
         std::printf("exact_seek_name: %.2f us\n", perName * 1e6);
         std::printf("exact_seeks: %.0f seeks/s\n", 2.0 / (perPlaces + perName));

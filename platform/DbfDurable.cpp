@@ -60,29 +60,57 @@ long WriterOf(const std::string &Name)
 
 bool Runs(long Pid) { return ::kill(static_cast<pid_t>(Pid), 0) == 0 || errno != ESRCH; }
 
-// A work file is held under an exclusive lock while it is written, and a table while it is
-// open: a file that nobody holds is removed under our own lock.
-bool RemoveUnheld(const std::string &Path)
-{
-    const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return false;
-    bool removed = false;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) removed = ::unlink(Path.c_str()) == 0;
-    ::close(fd);
-    return removed;
-}
-
 // The one rule for work files: one named by its writer is dead when that process no longer
 // runs here AND nobody holds it (its writer may run in another process namespace, or on
 // another host sharing the folder); one of the older names, when nobody holds it.
 bool RemoveIfDead(const std::string &Folder, const std::string &Name)
 {
-    if (const long pid = WriterOf(Name); pid > 0) return !Runs(pid) && RemoveUnheld(Folder + "/" + Name);
-    if (Name.size() > 1 && Name[0] == '.' && EndsWithAnyCase(Name, ".import")) return RemoveUnheld(Folder + "/" + Name);
+    if (const long pid = WriterOf(Name); pid > 0) return !Runs(pid) && RemoveUnheldFile(Folder + "/" + Name);
+    if (Name.size() > 1 && Name[0] == '.' && EndsWithAnyCase(Name, ".import")) return RemoveUnheldFile(Folder + "/" + Name);
     return false;
 }
 
+// Whether the descriptor is open on the file that Path names now: not on one unlinked, or
+// renamed over, since it was opened.
+bool StillNamed(int fd, const std::string &path)
+{
+    struct stat held{}, named{};
+    return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+           held.st_dev == named.st_dev;
+}
+
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Holding a file
+
+THold HoldFile(int fd)
+{
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK ? THold::InUse : THold::Failed;
+    const int access = ::fcntl(fd, F_GETFL);
+    if (access < 0) {
+        const int err = errno;
+        ::flock(fd, LOCK_UN);
+        errno = err;
+        return THold::Failed;
+    }
+    struct flock whole{};
+    // A write lock needs a file open for writing; a read lock conflicts with every other
+    // program's write lock all the same.
+    whole.l_type = (access & O_ACCMODE) == O_RDONLY ? F_RDLCK : F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    whole.l_start = 0;
+    whole.l_len = 0; // to the end of the file, however far it grows
+    whole.l_pid = 0;
+    if (::fcntl(fd, F_OFD_SETLK, &whole) == 0) return THold::Held;
+    const int err = errno;
+    // No record locks here (a kernel or file system that keeps none): nobody can hold the
+    // file by one either, and the flock holds it as it always has.
+    if (err == EINVAL || err == ENOLCK || err == EOPNOTSUPP || err == ENOTSUP) return THold::Held;
+    ::flock(fd, LOCK_UN);
+    errno = err;
+    return err == EAGAIN || err == EACCES || err == EWOULDBLOCK ? THold::InUse : THold::Failed;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Files found in any letter case
@@ -140,9 +168,22 @@ std::vector<std::string> RemoveDeadWorkFiles(const std::string &folder, const st
         bool gone = RemoveIfDead(folder, n);
         if (!gone && WriterOf(n) == 0)
             for (const auto &w : workTables)
-                if (SameName(n, w)) gone = RemoveUnheld(folder + "/" + n);
+                if (SameName(n, w)) gone = RemoveUnheldFile(folder + "/" + n);
         if (gone) removed.push_back(n);
     }
+    return removed;
+}
+
+bool RemoveUnheldFile(const std::string &path)
+{
+    // Opened for writing where it may be, so that a reader's lock holds it too; never through
+    // a link, and never waiting on a pipe.
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    // Once held, it must still be the file of that name: a writer may have replaced it.
+    const bool removed = HoldFile(fd) == THold::Held && StillNamed(fd, path) && ::unlink(path.c_str()) == 0;
+    ::close(fd);
     return removed;
 }
 
@@ -172,15 +213,41 @@ bool WriteFully(int fd, const char *p, size_t size, uint64_t offset)
     return true;
 }
 
+int OpenHeldWorkFile(const std::string &path)
+{
+    // Nothing is truncated before the file is held: a writer of the same name elsewhere (the
+    // same process number in another process namespace, on a folder both share) keeps its file.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) return -1;
+        const THold hold = HoldFile(fd);
+        if (hold == THold::Held && StillNamed(fd, path)) return fd;
+        const int err = errno;
+        ::close(fd);
+        if (hold == THold::InUse) {
+            errno = EWOULDBLOCK;
+            return -1;
+        }
+        if (hold == THold::Failed) {
+            errno = err;
+            return -1;
+        }
+        // Removed or replaced between our opening and our hold: open the file it names now.
+    }
+    errno = EWOULDBLOCK;
+    return -1;
+}
+
 int WriteWorkFile(const std::string &path, const char *data, size_t size, const mode_t *mode)
 {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = OpenHeldWorkFile(path);
     if (fd < 0) return -1;
     if (mode) ::fchmod(fd, *mode);
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && WriteFully(fd, data, size, 0) && ::fsync(fd) == 0) return fd;
+    if (::ftruncate(fd, 0) == 0 && WriteFully(fd, data, size, 0) && ::fsync(fd) == 0) return fd;
     const int err = errno;
-    ::close(fd);
+    // Ours, and still held: removed before it is let go.
     ::unlink(path.c_str());
+    ::close(fd);
     errno = err;
     return -1;
 }

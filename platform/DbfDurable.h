@@ -4,9 +4,9 @@
 // work file in place, and the sync of a folder.
 //
 // A work file is hidden beside its table and carries the number of the process that writes
-// it (".Methods.dbf.1234.new"), and it is held under an exclusive lock (flock) while it is
-// written, so that one left by a crash or a halt can be told from one in use: it is dead once
-// that process no longer runs and nobody holds its lock.
+// it (".Methods.dbf.1234.new"), and it is held (HoldFile) while it is written, so that one
+// left by a crash or a halt can be told from one in use: it is dead once that process no
+// longer runs and nobody holds it.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +15,21 @@
 #include <vector>
 
 #include <sys/types.h>
+
+// How a table or a work file is held for exclusive use: with flock, and with an
+// open-file-description lock (fcntl F_OFD_SETLK, a write lock on the whole file, or a read
+// lock where the file is open for reading only). On Linux flock and POSIX record locks do not
+// see each other, and other programs use either: most dBase and xBase programs, and Samba for
+// a shared folder, lock with fcntl or lockf. Held both ways, the file is seen as held by
+// every kind of locker, and a file that another program holds by either kind is in use.
+// Both locks belong to the open file, so they pass with its descriptor and end when it is
+// closed. Where the file system keeps no record locks at all, the flock alone holds it.
+enum class THold {
+    Held,   // this descriptor holds the file
+    InUse,  // another open of the file (here or in another program) holds it; nothing taken
+    Failed, // neither; errno set
+};
+THold HoldFile(int fd);
 
 // Removes every file in Path's folder whose name matches Path's name in any letter case
 // (an index or a work table left by another tool); true when one was removed. A file that
@@ -39,11 +54,20 @@ std::string DbfWorkFileName(const std::string &path, const std::string &kind);
 std::vector<std::string> RemoveDeadWorkFiles(const std::string &folder, const std::vector<std::string> &workTables = {});
 // The same for the work files of one table (its zaps, packs and rewrites).
 void RemoveDeadWorkFilesOf(const std::string &table);
+// Removes Path when nobody holds it, under a hold of our own so that no writer takes it
+// meanwhile; true when it was removed. A file held by anyone, or one that cannot be opened,
+// stays as it is.
+bool RemoveUnheldFile(const std::string &path);
+// Opens the work file at Path (making it where it is missing) and holds it, before anything
+// is changed in it: a file of that name that another writer holds is left whole, and -1 is
+// returned with errno EWOULDBLOCK. Its descriptor, or -1 (errno set).
+int OpenHeldWorkFile(const std::string &path);
 
 // Writes Size bytes at Offset whole, through interruptions; false (errno set) when it fails.
 bool WriteFully(int fd, const char *p, size_t size, uint64_t offset);
-// Makes a work file at Path holding Data, held under this process's lock and durable: its
-// descriptor, or -1 (errno set, nothing left behind). Mode, where given, is its permissions
+// Makes a work file at Path holding Data, held (OpenHeldWorkFile) and durable: its
+// descriptor, or -1 (errno set, nothing of ours left behind; a file of that name that another
+// writer holds is left as it was, errno EWOULDBLOCK). Mode, where given, is its permissions
 // exactly; otherwise it is made as any new file (0644 within the umask).
 int WriteWorkFile(const std::string &path, const char *data, size_t size, const mode_t *mode = nullptr);
 // The fsync-and-rename sequence: the work file open as Fd made durable and renamed over

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,13 +66,25 @@ std::string CodePageOf(unsigned char driver)
 // process that writes it, so that one left by a crash can be told from one in use.
 std::string WorkFileName(const std::string &path) { return DbfWorkFileName(path, "tmp"); }
 
-// Takes the exclusive lock and makes sure it is on the file that the path names now (a zap
-// or pack elsewhere may have renamed a new file over the one we opened).
+// Why a work file could not be written, for the error's detail.
+std::string WorkFileError(const std::string &work, int err)
+{
+    if (err == EWOULDBLOCK) return "its work file " + work + " is in use by another program";
+    return std::strerror(err);
+}
+
+// Holds the table (HoldFile: against this program and any other, whichever kind of lock they
+// take) and makes sure it is the file that the path names now (a zap or pack elsewhere may
+// have renamed a new file over the one we opened).
 enum class LockResult { Locked, InUse, Replaced, Failed };
 
 LockResult LockFile(int fd, const std::string &path)
 {
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK ? LockResult::InUse : LockResult::Failed;
+    switch (HoldFile(fd)) {
+    case THold::Held: break;
+    case THold::InUse: return LockResult::InUse;
+    case THold::Failed: return LockResult::Failed;
+    }
     struct stat held{}, named{};
     if (::fstat(fd, &held) != 0) return LockResult::Failed;
     if (::stat(path.c_str(), &named) != 0 || held.st_ino != named.st_ino || held.st_dev != named.st_dev)
@@ -270,23 +281,22 @@ void TDbfTable::CreateMissing(const std::string &path)
     // complete or not at all, and never over one that another program made meanwhile.
     const std::string work = WorkFileName(path);
     const int fd = WriteWorkFile(work, content.data(), content.size());
-    if (fd < 0) Fail(TDbfErrorCode::Create, op, std::strerror(errno));
-    ::close(fd);
+    if (fd < 0) Fail(TDbfErrorCode::Create, op, WorkFileError(work, errno));
+    int err = 0;
+    bool renamed = false;
     if (::link(work.c_str(), path.c_str()) != 0 && errno != EEXIST) {
-        const int err = errno;
+        err = errno;
         // A file system without hard links: a rename still never leaves half a table.
         if ((err == EPERM || err == ENOTSUP || err == EOPNOTSUPP) && ::access(path.c_str(), F_OK) != 0) {
-            if (::rename(work.c_str(), path.c_str()) != 0) {
-                const int e2 = errno;
-                ::unlink(work.c_str());
-                Fail(TDbfErrorCode::Create, op, std::strerror(e2));
-            }
-        } else {
-            ::unlink(work.c_str());
-            Fail(TDbfErrorCode::Create, op, std::strerror(err));
+            renamed = ::rename(work.c_str(), path.c_str()) == 0;
+            err = renamed ? 0 : errno;
         }
     }
-    ::unlink(work.c_str());
+    // The work file's name goes while we still hold it, so that a file of that name which
+    // another writer makes is never ours to remove; the new table is let go with it.
+    if (!renamed) ::unlink(work.c_str());
+    ::close(fd);
+    if (err != 0) Fail(TDbfErrorCode::Create, op, std::strerror(err));
     SyncFolder(FolderOf(path));
     FFields.clear();
     FRecLen = 0;
@@ -641,11 +651,12 @@ void TDbfTable::ReplaceFile(const char *op, const std::vector<char> &content, co
     const mode_t mode = st.st_mode & 07777;
     // Written and made durable under its own descriptor, which is left to rename.
     const int fd = WriteWorkFile(work, content.data(), content.size(), known ? &mode : nullptr);
-    if (fd < 0) Fail(TDbfErrorCode::Write, op, std::strerror(errno));
+    if (fd < 0) Fail(TDbfErrorCode::Write, op, WorkFileError(work, errno));
     if (::rename(work.c_str(), FPath.c_str()) != 0) {
         const int err = errno;
-        ::close(fd);
+        // Removed while still held: nobody else's file of that name goes.
         ::unlink(work.c_str());
+        ::close(fd);
         Fail(TDbfErrorCode::Write, op, std::strerror(err));
     }
     ::close(FFd);

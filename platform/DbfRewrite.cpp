@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,19 +21,22 @@ void Step(const char *Name)
     if (StepHook) StepHook(Name);
 }
 
-// Copies From over To, holding To's lock from the start: the copy is never an unheld work
-// file. Its descriptor, still holding the lock, is handed to the work table.
+// Copies From over To, holding To from the start: the copy is never an unheld work file,
+// and a file of that name that another writer holds is left whole. Its descriptor, still
+// holding it, is handed to the work table.
 int CopyHeld(const std::string &From, const std::string &To)
 {
     const int in = ::open(From.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) RewriteFailed("Copy", From, errno);
-    const int out = ::open(To.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int out = OpenHeldWorkFile(To);
     if (out < 0) {
         const int err = errno;
         ::close(in);
+        if (err == EWOULDBLOCK)
+            throw EDbfError(TDbfErrorCode::Write, "Copy " + From + ": its work file " + To + " is in use by another program");
         RewriteFailed("Copy", To, err);
     }
-    int err = ::flock(out, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+    int err = ::ftruncate(out, 0) == 0 ? 0 : errno;
     char buf[1 << 16];
     while (err == 0) {
         const ssize_t n = ::read(in, buf, sizeof buf);
@@ -49,6 +51,8 @@ int CopyHeld(const std::string &From, const std::string &To)
     }
     ::close(in);
     if (err != 0) {
+        // Ours, and still held: removed before it is let go.
+        ::unlink(To.c_str());
         ::close(out);
         RewriteFailed("Copy", From, err);
     }
@@ -66,7 +70,10 @@ TTableRewrite::TTableRewrite(TDbfTable &Table, bool FromCopy, TTags Tags) : FTab
     FTableFile = FindFileAnyCase(Table.DbfFileName());
     if (FTableFile.empty()) FTableFile = Table.DbfFileName();
     FWorkFile = WorkFileFor(FTableFile);
-    ::unlink(FWorkFile.c_str()); // one left by an earlier failure of this process
+    // One left by an earlier failure of this process goes; one that a writer of the same name
+    // elsewhere holds (the same process number in another process namespace) stays, and
+    // this rewrite is refused.
+    RemoveUnheldFile(FWorkFile);
     try {
         Work.FieldList = Table.FieldList;
         if (Tags == TTags::Kept) Work.Tags = Table.Tags;
@@ -76,7 +83,7 @@ TTableRewrite::TTableRewrite(TDbfTable &Table, bool FromCopy, TTags Tags) : FTab
         else Work.SetActive(true);
     } catch (...) {
         Work.SetActive(false);
-        ::unlink(FWorkFile.c_str());
+        RemoveUnheldFile(FWorkFile);
         throw;
     }
 }
@@ -84,11 +91,16 @@ TTableRewrite::TTableRewrite(TDbfTable &Table, bool FromCopy, TTags Tags) : FTab
 TTableRewrite::~TTableRewrite()
 {
     if (FDone) return;
+    if (!Work.Active()) {
+        RemoveUnheldFile(FWorkFile);
+        return;
+    }
+    // Removed while the work table still holds it, so that nobody else's file of that name goes.
+    ::unlink(FWorkFile.c_str());
     try {
         Work.SetActive(false);
     } catch (...) {
     }
-    ::unlink(FWorkFile.c_str());
 }
 
 void TTableRewrite::PutInPlace()

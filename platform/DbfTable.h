@@ -3,8 +3,11 @@
 // dBase tools ringers have long used can still read them.
 //
 // How it behaves, once for every table:
-// - A table is opened for exclusive use (flock); a second opening, by this program or any
-//   other, is refused. A missing table is created empty from its field list.
+// - A table is opened for exclusive use, held with flock and with an open-file-description
+//   lock on the whole file (HoldFile), so that programs locking either way see it; a second
+//   opening, by this program or any other, is refused, and so is a table that another
+//   program holds with flock, fcntl or lockf. A missing table is created empty from its
+//   field list.
 // - The whole table is held in memory while open; every change is written through at once.
 //   An append writes the record, then the header's count; opening repairs the count from the
 //   file's size and drops a torn last record, in place (no record moves, so the repair needs

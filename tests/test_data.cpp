@@ -14,6 +14,7 @@
 
 #include "DbfRewrite.h"
 #include "U_Data.h"
+#include "LockedElsewhere.h"
 #include "dbf_support.h"
 
 namespace {
@@ -458,6 +459,56 @@ TEST(DataModule, AWorkFileOfAProcessNotRunningHereStaysWhileItIsHeld)
         dm.CloseTables();
     }
     EXPECT_EQ(FilesIn(dir.Path), (std::vector<std::string>{"Calls.dbf", "Methods.dbf", "Options.dbf"}));
+}
+
+// The import dialog's tables, held while it is shown, are held against another program's
+// lock of any kind, and free again once they are closed.
+TEST(DataModule, TheImportTablesAreHeldAgainstEveryKindOfLock)
+{
+    TempFolder dir;
+    TfrmDataMod dm(dir.Path);
+    dm.CloseTables();
+    dm.OpenTables("MAIN,MYLIB_CHECK,IMPORTMETHS");
+    const std::initializer_list<std::string> held = {dir / "Methods.dbf", dir / "My_Lib.dbf", dir / "ImpMeths.dbf"};
+    EXPECT_TRUE(EveryKindOfLockIs(TLockTry::Refused, held));
+    dm.CloseTables();
+    EXPECT_TRUE(EveryKindOfLockIs(TLockTry::Granted, held));
+}
+
+// A work file, or an import work table, that another program holds with a record lock (fcntl,
+// lockf) is as alive as one held with flock: it stays at the start and when its table opens,
+// and goes once it is let go.
+TEST(DataModule, AWorkFileHeldWithARecordLockStays)
+{
+    for (const TLockKind kind : {TLockKind::Lockf, TLockKind::Fcntl}) {
+        TempFolder dir;
+        {
+            TfrmDataMod dm(dir.Path);
+            dm.CloseTables();
+            Fill(dm, "MAIN", dm.dbfMethods, 5);
+        }
+        const pid_t gone = ::fork();
+        if (gone == 0) ::_exit(0);
+        ::waitpid(gone, nullptr, 0);
+        const std::vector<std::string> names = {".Methods.dbf." + std::to_string(gone) + ".new",
+                                                ".Methods.dbf." + std::to_string(gone) + ".tmp", "ImpMeths.dbf"};
+        std::vector<std::unique_ptr<TLockedElsewhere>> holders;
+        for (const auto &n : names) {
+            WriteBytes(dir / n, std::string(3000, 'x'));
+            holders.push_back(std::make_unique<TLockedElsewhere>(dir / n, kind));
+            ASSERT_TRUE(holders.back()->Holding()) << holders.back()->Why();
+        }
+        {
+            TfrmDataMod dm(dir.Path);
+            dm.OpenTables("MAIN");
+            for (const auto &n : names) EXPECT_TRUE(Exists(dir / n)) << n << ", " << LockKindName(kind);
+            dm.CloseTables();
+        }
+        holders.clear();
+        TfrmDataMod dm(dir.Path);
+        dm.CloseTables();
+        EXPECT_EQ(FilesIn(dir.Path), (std::vector<std::string>{"Calls.dbf", "Methods.dbf", "Options.dbf"})) << LockKindName(kind);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -345,9 +345,11 @@ TEST_F(ImportCalls, ATableHeldByAnotherProgramWithFlockClosesTheDialogAfterItsMe
     OpenedWhileATableIsHeld(TLockKind::Flock);
 }
 
-TEST_F(ImportCalls, ATableHeldByAnotherProgramWithLockfClosesTheDialogAfterItsMessage)
+TEST_F(ImportCalls, ATableHeldByAnotherProgramWithAPosixLockClosesTheDialogAfterItsMessage)
 {
     OpenedWhileATableIsHeld(TLockKind::Lockf);
+    if (HasFatalFailure()) return;
+    OpenedWhileATableIsHeld(TLockKind::Fcntl);
 }
 
 } // namespace

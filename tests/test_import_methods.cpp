@@ -644,9 +644,11 @@ TEST_F(ImportMethods, ATableHeldByAnotherProgramWithFlockClosesTheDialogAfterIts
     OpenedWhileATableIsHeld(TLockKind::Flock);
 }
 
-TEST_F(ImportMethods, ATableHeldByAnotherProgramWithLockfClosesTheDialogAfterItsMessage)
+TEST_F(ImportMethods, ATableHeldByAnotherProgramWithAPosixLockClosesTheDialogAfterItsMessage)
 {
     OpenedWhileATableIsHeld(TLockKind::Lockf);
+    if (HasFatalFailure()) return;
+    OpenedWhileATableIsHeld(TLockKind::Fcntl);
 }
 
 } // namespace

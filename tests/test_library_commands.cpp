@@ -18,12 +18,14 @@
 #include "C_BellCard.h"
 #include "CommandGuard.h"
 #include "FakeMethodDialog.h"
-#include "HeldByAnotherProgram.h"
+#include "FolderFiles.h"
+#include "LockedElsewhere.h"
 #include "Messages.h"
 #include "PictureWidget.h"
 #include "QtTestApp.h"
 #include "TempLibrary.h"
 #include "U_Main.h"
+#include "dbf_support.h"
 
 ORVANE_QT_TEST_APP("test_library_commands");
 
@@ -247,7 +249,8 @@ TEST_F(LibraryCommands, ReindexPacksAwayDeletedRecordsAndPassesOverMissingIndexF
     EXPECT_EQ(All("MAIN").size(), 2u);
 }
 
-// Re-index while another program holds one of the tables, with flock or with a POSIX lock: the
+// Re-index while another program holds one of the tables, with flock or with a POSIX lock
+// (lockf, fcntl): the
 // "in use" message, and every index file beside the tables stays as it was, the other
 // program's among them; no table is packed, and the program goes on. Once the table is free
 // the re-index runs and the stale index files go.
@@ -262,6 +265,9 @@ protected:
         } restored;
         // A deleted record in each library, which a pack would remove.
         for (const char *keyword : {"MAIN", "PERSONAL", "FIND_LIB"}) {
+            lib.Data->OpenTables(keyword);
+            lib.Data->dbfMethods.Zap();
+            lib.Data->CloseTables();
             Put(keyword, {{"8", "A", "-1", "Z"}, {"8", "B", "-2", "Z"}});
             lib.Data->OpenTables(keyword);
             lib.Data->dbfMethods.SetOrderToTag("");
@@ -276,8 +282,8 @@ protected:
         for (const char *held : {"Methods.dbf", "My_Lib.dbf", "Find_Lib.dbf", "Calls.dbf"}) {
             SCOPED_TRACE(std::string(held) + " held with " + LockKindName(Kind));
             const auto before = FilesOf(lib.Folder);
-            THeldByAnotherProgram other(lib.Folder + "/" + held, Kind);
-            ASSERT_TRUE(other.Holding());
+            TLockedElsewhere other(lib.Folder + "/" + held, Kind);
+            ASSERT_TRUE(other.Holding()) << other.Why();
             boxes.Clear();
             EXPECT_FALSE(CommandGuard::Run([&] { main->mnuTReindexClick(); }));
             EXPECT_EQ(ended, 0) << "the program was ended";
@@ -287,7 +293,7 @@ protected:
             EXPECT_NE(LastBox().find(held), std::string::npos) << LastBox();
             EXPECT_FALSE(lib.Data->dbfMethods.Active());
             EXPECT_FALSE(lib.Data->dbfCalls.Active());
-            other.End();
+            other.Release();
             EXPECT_TRUE(FilesAsTheyWere(lib.Folder, before));
         }
 
@@ -306,7 +312,13 @@ protected:
 
 TEST_F(ReindexWhileHeld, ATableHeldWithFlockLeavesEveryIndexFile) { Run(TLockKind::Flock); }
 
-TEST_F(ReindexWhileHeld, ATableHeldWithLockfLeavesEveryIndexFile) { Run(TLockKind::Lockf); }
+TEST_F(ReindexWhileHeld, ATableHeldWithAPosixLockLeavesEveryIndexFile)
+{
+    for (const TLockKind kind : {TLockKind::Lockf, TLockKind::Fcntl}) {
+        Run(kind);
+        if (HasFatalFailure()) return;
+    }
+}
 
 TEST_F(LibraryCommands, CopyAndClearTheClipboard)
 {
@@ -469,6 +481,45 @@ TEST_F(LibraryCommands, ASaveWhileAnotherProgramHoldsTheLibraryKeepsTheCardAndEn
     EXPECT_FALSE(Cards[CurrentCard]->Edited);
     EXPECT_EQ(ended, 0);
     CommandGuard::SetEndProgram(nullptr);
+}
+
+// The same with the library held by a program that locks with fcntl or lockf, as most xBase
+// programs do (one that counts the records, waits, and appends at its count would write over
+// a method saved meanwhile): the library is in use, the card stays edited, and the table is
+// as it was, byte for byte.
+TEST_F(LibraryCommands, ASaveWhileAnotherProgramHoldsTheLibraryWithARecordLockSavesNothing)
+{
+    Put("MAIN", {{"8", "Plain Bob Major", PBTidy, "A"}});
+    Put("PERSONAL", {});
+    Enter("Test Save Major", "x38x14x1258x36x14x58x16x78 LH12");
+    struct Case {
+        char answer;
+        const char *file, *library;
+    } cases[] = {{'M', "Methods.dbf", "Main"}, {'P', "My_Lib.dbf", "Personal"}};
+    for (const TLockKind kind : {TLockKind::Lockf, TLockKind::Fcntl})
+        for (const auto &c : cases) {
+            const std::string what = std::string(c.file) + ", " + LockKindName(kind);
+            const std::string path = lib.Data->Folder + c.file;
+            const std::string bytes = ReadBytes(path);
+            TLockedElsewhere other(path, kind);
+            ASSERT_TRUE(other.Holding()) << other.Why();
+            boxes.Clear();
+            Save(c.answer);
+            ASSERT_EQ(boxes.Boxes().size(), 2u) << what;
+            EXPECT_EQ(boxes.Boxes()[1].kind, Messages::Kind::Warning) << what;
+            EXPECT_EQ(boxes.Boxes()[1].text.rfind(std::string("The ") + c.library +
+                                                      " Library is in use by another program,\rso the Method has not been saved.",
+                                                  0),
+                      0u)
+                << boxes.Boxes()[1].text;
+            EXPECT_TRUE(Cards[CurrentCard]->Edited) << what;
+            EXPECT_FALSE(lib.Data->dbfMethods.Active()) << what;
+            other.Release();
+            EXPECT_EQ(ReadBytes(path), bytes) << what;
+        }
+    Save('M');
+    EXPECT_EQ(All("MAIN").size(), 2u);
+    EXPECT_FALSE(Cards[CurrentCard]->Edited);
 }
 
 // The exit while another program holds the options table: the options are not lost unseen,

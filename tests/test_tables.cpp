@@ -20,6 +20,7 @@
 #include "Delimited.h"
 #include "dbf_support.h"
 #include "ImportFiles.h"
+#include "LockedElsewhere.h"
 
 namespace {
 
@@ -674,6 +675,67 @@ TEST(TableFiles, ASecondOpeningIsRefusedHereAndElsewhere)
     EXPECT_EQ(childOpens(), 0);
     b.SetActive(true);
     EXPECT_TRUE(b.Active());
+}
+
+// Another program holding the table, with flock or with a POSIX record lock (most xBase
+// programs, and Samba): the table is in use, and nothing is changed or made beside it. Once
+// it lets go, the table opens.
+TEST(TableFiles, ATableAnotherProgramHoldsWithAnyKindOfLockIsInUseAndUntouched)
+{
+    for (const TLockKind kind : EveryLockKind) {
+        TempFolder dir;
+        const std::string path = dir / "Methods.dbf";
+        WriteThreeMethods(path);
+        const std::string bytes = ReadBytes(path);
+        TLockedElsewhere other(path, kind);
+        ASSERT_TRUE(other.Holding()) << other.Why();
+        TDbfTable t;
+        EXPECT_EQ(ErrorOf([&] { OpenMethods(t, path); }), TDbfErrorCode::InUse) << LockKindName(kind);
+        EXPECT_FALSE(t.Active()) << LockKindName(kind);
+        EXPECT_EQ(ReadBytes(path), bytes) << LockKindName(kind);
+        EXPECT_EQ(FilesIn(dir.Path), std::vector<std::string>{"Methods.dbf"}) << LockKindName(kind);
+        other.Release();
+        OpenMethods(t, path);
+        EXPECT_EQ(t.RecordCount(), 3) << LockKindName(kind);
+    }
+}
+
+// While the table is open it is held against every kind of lock another program may take:
+// once opened, after a zap and a pack (new files), and at every step of a rewrite put in
+// place, its work file too. Closed, it is free to all of them.
+TEST(TableFiles, AnOpenTableRefusesEveryKindOfLockOfAnotherProgram)
+{
+    TempFolder dir;
+    const std::string path = dir / "Methods.dbf";
+    WriteThreeMethods(path);
+    TDbfTable t;
+    OpenMethods(t, path);
+    EXPECT_TRUE(EveryKindOfLockIs(TLockTry::Refused, {path})) << "opened";
+    t.Go(2);
+    t.DeleteRec();
+    t.Pack();
+    EXPECT_TRUE(EveryKindOfLockIs(TLockTry::Refused, {path})) << "packed";
+    t.Zap();
+    EXPECT_TRUE(EveryKindOfLockIs(TLockTry::Refused, {path})) << "zapped";
+    Add(t, "8 ", "M0");
+    for (const bool fromCopy : {false, true}) {
+        std::map<std::string, bool> refused;
+        TTableRewrite::SetStepHook(
+            [&](const char *step) { refused[step] = EveryKindOfLockIs(TLockTry::Refused, {path}); });
+        {
+            TTableRewrite rewrite(t, fromCopy);
+            Add(rewrite.Work, "6 ", "NEW");
+            EXPECT_TRUE(EveryKindOfLockIs(TLockTry::Refused, {path, TTableRewrite::WorkFileFor(path)}))
+                << "from a copy: " << fromCopy;
+            rewrite.PutInPlace();
+        }
+        TTableRewrite::SetStepHook(nullptr);
+        EXPECT_EQ(refused, (std::map<std::string, bool>{{"before the rename", true}, {"after the rename", true}, {"in place", true}}))
+            << "from a copy: " << fromCopy;
+        EXPECT_TRUE(EveryKindOfLockIs(TLockTry::Refused, {path})) << "rewritten, from a copy: " << fromCopy;
+    }
+    t.SetActive(false);
+    EXPECT_TRUE(EveryKindOfLockIs(TLockTry::Granted, {path}));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1509,4 +1571,53 @@ TEST(TableReplace, AFailedFolderSyncLeavesTheTableInStepWithItsFile)
         EXPECT_TRUE(raw.EndsWithMark) << c.what;
         EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"Methods.dbf"}) << c.what;
     }
+}
+
+// A work file of the name this process would write that another writer holds (the same
+// process number in another process namespace, on a folder both share): each writing of one
+// is refused, and the other writer's file stays whole and where it is; the table is as it
+// was, and stays open where it was.
+TEST(TableRewrite, AWorkFileThatAnotherWriterHoldsIsNeitherEmptiedNorRemoved)
+{
+    struct Case {
+        const char *what;
+        const char *kind;    // the work file's kind
+        bool open;           // the table is open for it
+        TDbfErrorCode error; // how it is refused
+        std::function<void(TDbfTable &)> write;
+    } cases[] = {
+        {"zap", "tmp", true, TDbfErrorCode::Write, [](TDbfTable &t) { t.Zap(); }},
+        {"pack", "tmp", true, TDbfErrorCode::Write, [](TDbfTable &t) { t.Pack(); }},
+        {"rewrite from a copy", "new", true, TDbfErrorCode::Write, [](TDbfTable &t) { TTableRewrite r(t, true); }},
+        {"rewrite afresh", "new", true, TDbfErrorCode::InUse, [](TDbfTable &t) { TTableRewrite r(t, false); }},
+        {"creation of a missing table", "tmp", false, TDbfErrorCode::Create,
+         [](TDbfTable &t) { OpenMethods(t, t.DbfFileName()); }},
+    };
+    const std::string theirs = "the other writer's work file, " + std::string(3000, 'w');
+    for (const TLockKind kind : {TLockKind::Flock, TLockKind::Lockf})
+        for (const auto &c : cases) {
+            const std::string what = std::string(c.what) + ", held by " + LockKindName(kind);
+            TempFolder dir;
+            const std::string path = dir / "Methods.dbf";
+            if (c.open) WriteThreeMethods(path);
+            const std::string bytes = c.open ? ReadBytes(path) : "";
+            const std::string work = DbfWorkFileName(path, c.kind);
+            WriteBytes(work, theirs);
+            TLockedElsewhere other(work, kind);
+            ASSERT_TRUE(other.Holding()) << other.Why();
+            TDbfTable t;
+            t.SetDbfFileName(path);
+            if (c.open) OpenMethods(t, path);
+            EXPECT_EQ(ErrorOf([&] { c.write(t); }), c.error) << what;
+            EXPECT_EQ(ReadBytes(work), theirs) << what;
+            EXPECT_EQ(t.Active(), c.open) << what;
+            if (c.open) {
+                EXPECT_EQ(t.RecordCount(), 3) << what;
+                t.SetActive(false);
+                EXPECT_EQ(ReadBytes(path), bytes) << what;
+            }
+            EXPECT_EQ(FilesIn(dir.Path), c.open ? (std::vector<std::string>{NameOf(work), "Methods.dbf"})
+                                                : std::vector<std::string>{NameOf(work)})
+                << what;
+        }
 }

@@ -24,8 +24,9 @@
 
 #include "CommandGuard.h"
 #include "DbfReadCheck.h"
-#include "HeldByAnotherProgram.h"
+#include "FolderFiles.h"
 #include "ImportFiles.h"
+#include "LockedElsewhere.h"
 #include "Messages.h"
 #include "TempLibrary.h"
 
@@ -122,8 +123,8 @@ protected:
         struct TEndRestored {
             ~TEndRestored() { CommandGuard::SetEndProgram(nullptr); }
         } restored;
-        THeldByAnotherProgram other(lib.Folder + "/" + held, kind);
-        ASSERT_TRUE(other.Holding());
+        TLockedElsewhere other(lib.Folder + "/" + held, kind);
+        ASSERT_TRUE(other.Holding()) << other.Why();
         boxes.Clear();
 
         bool shown = false;
@@ -154,7 +155,7 @@ protected:
         for (const TDbfTable *t : {&lib.Data->dbfMethods, &lib.Data->dbfCalls, &lib.Data->dbfOptions,
                                    &lib.Data->dbfTemp, &lib.Data->dbfImportMeths, &lib.Data->dbfImportCalls})
             EXPECT_FALSE(t->Active()) << t->DbfFileName() << " left open";
-        other.End();
+        other.Release();
         EXPECT_TRUE(FilesAsTheyWere(lib.Folder, before));
         boxes.Clear();
     }
