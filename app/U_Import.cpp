@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <exception>
+#include <utility>
 
 #include "CommandGuard.h"
 #include "Delimited.h"
@@ -70,12 +71,37 @@ void TImportDialog::Progress(const std::string &Text)
     repaint();
 }
 
+bool TImportDialog::Activate()
+{
+    TablesOpened = CommandGuard::Run([this] { FormActivate(); });
+    if (!TablesOpened) {
+        // Nothing may be chosen or imported over tables that are not all open; those that
+        // did open are let go, so the command ends holding none.
+        SetButtons("OFF");
+        CommandGuard::Run([] {
+            if (frmDataMod) frmDataMod->CloseTables();
+        });
+    }
+    return TablesOpened;
+}
+
+int TImportDialog::exec()
+{
+    if (!Activate()) return QDialog::Rejected;
+    FActivatedBeforeShowing = true;
+    const int result = QDialog::exec();
+    FActivatedBeforeShowing = false;
+    return result;
+}
+
 void TImportDialog::showEvent(QShowEvent *Event)
 {
     QDialog::showEvent(Event);
     if (Event->spontaneous()) return;
     CentreOnScreen(this);
-    CommandGuard::Run([this] { FormActivate(); });
+    if (std::exchange(FActivatedBeforeShowing, false)) return;
+    // Shown without exec: a dialog that could not open its tables closes as soon as it can.
+    if (!Activate()) QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
 }
 
 namespace {

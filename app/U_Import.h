@@ -91,8 +91,16 @@ public:
 
     virtual void FormActivate() = 0;
 
+    // The dialog's tables are opened before it shows. One whose tables cannot be opened (a
+    // table another program holds, say) has nothing to offer: after the message it closes
+    // without showing, its command ends there and the program goes on.
+    int exec() override;
+
 protected:
     void showEvent(QShowEvent *Event) override;
+    // Whether this showing opened the dialog's tables: only then does closing close them and
+    // delete the work table (one that another program holds is that program's own).
+    bool TablesOpened = false;
     virtual void SetButtons(const std::string &Mode) = 0;
     void Progress(const std::string &Text);
     // Asks for a file of the kind Filter names, reads it into Imports and checks its header
@@ -106,4 +114,11 @@ protected:
     TImportLine ImportLine(int RecNo) const;
     // The bits of the named fields of the work table.
     static uint64_t Columns(const TDbfTable &Imports, std::initializer_list<const char *> Names);
+
+private:
+    // FormActivate under the command guard; false, with every table closed again, when it
+    // could not open the tables.
+    bool Activate();
+    // Set while exec shows a dialog that it has already activated.
+    bool FActivatedBeforeShowing = false;
 };

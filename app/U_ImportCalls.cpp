@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 #include <unistd.h>
 
@@ -167,7 +168,7 @@ void TfrmImportCalls::FormClose()
 
 void TfrmImportCalls::done(int Result)
 {
-    CommandGuard::Run([this] { FormClose(); });
+    if (std::exchange(TablesOpened, false)) CommandGuard::Run([this] { FormClose(); });
     QDialog::done(Result);
 }
 

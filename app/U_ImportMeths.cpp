@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 #include <unistd.h>
 
@@ -283,7 +284,7 @@ void TfrmImportMethods::FormClose()
 
 void TfrmImportMethods::done(int Result)
 {
-    CommandGuard::Run([this] { FormClose(); });
+    if (std::exchange(TablesOpened, false)) CommandGuard::Run([this] { FormClose(); });
     QDialog::done(Result);
 }
 

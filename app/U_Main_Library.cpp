@@ -2,6 +2,8 @@
 // uniqueness check and the re-index.
 #include "U_Main.h"
 
+#include <iterator>
+
 #include "C_BellCard.h"
 #include "C_BellStore.h"
 #include "G_Funcs.h"
@@ -121,19 +123,30 @@ void TfrmMain::mnuTReindexClick()
 {
     {
         THourglass hourglass;
+        // Every table is held before any index file goes: while another program holds one of
+        // them, its index files (and all the others) are left as they are, and the command ends
+        // with the "in use" message. The three libraries share one component in the data
+        // module, so they are held here, each by a table of its own.
+        struct TReindexed {
+            const char *Table;
+            const char *Index;
+            bool Calls;
+        };
+        static const TReindexed tables[] = {{"Methods.dbf", "Methods.mdx", false},
+                                            {"My_Lib.dbf", "My_Lib.mdx", false},
+                                            {"Find_Lib.dbf", "Find_Lib.mdx", false},
+                                            {"Calls.dbf", "Calls.mdx", true}};
+        frmDataMod->CloseTables();
+        TDbfTable held[std::size(tables)];
+        for (size_t k = 0; k < std::size(tables); ++k) {
+            held[k].FieldList = tables[k].Calls ? CallFields : MethodFields;
+            held[k].Tags = tables[k].Calls ? CallTags : MethodTags;
+            held[k].SetDbfFileName(frmDataMod->Folder + tables[k].Table);
+            held[k].SetActive(true);
+        }
         // Stale index files of another program are no use to us; the tags are built afresh.
-        for (const char *name : {"Methods.mdx", "My_Lib.mdx", "Find_Lib.mdx", "Calls.mdx"})
-            RemoveFileAnyCase(frmDataMod->Folder + name);
-        frmDataMod->OpenTables("MAIN");
-        frmDataMod->dbfMethods.Pack();
-        frmDataMod->CloseTables();
-        frmDataMod->OpenTables("PERSONAL");
-        frmDataMod->dbfMethods.Pack();
-        frmDataMod->CloseTables();
-        frmDataMod->OpenTables("FIND_LIB,CALLS");
-        frmDataMod->dbfMethods.Pack();
-        frmDataMod->dbfCalls.Pack();
-        frmDataMod->CloseTables();
+        for (const TReindexed &t : tables) RemoveFileAnyCase(frmDataMod->Folder + t.Index);
+        for (TDbfTable &t : held) t.Pack();
     }
     Messages::Information("Re-indexing Complete.");
 }

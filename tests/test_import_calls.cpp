@@ -4,7 +4,7 @@
 // header-only file, refused files, Cancel, closing, and a write failing part-way that must
 // leave the old calls as they were; the text of today's files (a byte-order mark, UTF-8, a line
 // of Windows text among UTF-8 ones, tabs at the ends, control characters) and a pipe or a
-// device chosen as the file.
+// device chosen as the file; the dialog opened while another program holds one of its tables.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -114,6 +114,30 @@ protected:
         for (const Call &r : calls) records.push_back({r.bells, r.ref, r.name, r.places, r.lines});
         return DbfReadFindsIn(CallsFile(), {{"bells", 2}, {"call_ref", 2}, {"name", 20}, {"places", 20}, {"lines", 10}},
                               records);
+    }
+
+    // The dialog opened while another program holds, with a lock of the kind Kind, the calls
+    // library, then a work table of the same name (the other program's own): each time the
+    // message, the dialog closed unseen, the program going on and every table as it was; once
+    // the table is free, the dialog opens as ever.
+    void OpenedWhileATableIsHeld(TLockKind Kind)
+    {
+        const std::vector<Call> old = Calls();
+        lib.Data->OpenTables("IMPORTCALLS");
+        TDbfTable &work = lib.Data->dbfImportCalls;
+        work.ClearRecord();
+        work.SetField("bells", "0");
+        work.SetField("name", "OV_Calls_Library");
+        work.SetField("places", "another program's");
+        work.AppendRec();
+        lib.Data->CloseTables();
+        const std::string import = File("calls.csv", CallsFixture);
+        for (const char *held : {"Calls.dbf", "ImpCalls.dbf"}) ASSERT_NO_FATAL_FAILURE(RunWhileHeld(held, Kind, import));
+        Show();
+        EXPECT_EQ(Buttons(), "1011");
+        EXPECT_TRUE(lib.Data->dbfImportCalls.Active());
+        Close();
+        EXPECT_EQ(Calls(), old);
     }
 };
 
@@ -321,6 +345,21 @@ TEST_F(ImportCalls, AWriteFailingPartWayLeavesTheOldCalls)
     Close();
     EXPECT_EQ(ReadBytes(CallsFile()), before);
     EXPECT_FALSE(std::filesystem::exists(TTableRewrite::WorkFileFor(CallsFile())));
+}
+
+// Tools > Import Extra Calls while another program holds a table with flock, or with a POSIX
+// lock as most other dBase programs on Linux take: no dialog to choose a file in, and so no
+// halt when one is chosen.
+TEST_F(ImportCalls, ATableHeldByAnotherProgramWithFlockClosesTheDialogAfterItsMessage)
+{
+    OpenedWhileATableIsHeld(TLockKind::Flock);
+}
+
+TEST_F(ImportCalls, ATableHeldByAnotherProgramWithAPosixLockClosesTheDialogAfterItsMessage)
+{
+    OpenedWhileATableIsHeld(TLockKind::Lockf);
+    if (HasFatalFailure()) return;
+    OpenedWhileATableIsHeld(TLockKind::Fcntl);
 }
 
 } // namespace

@@ -7,7 +7,8 @@
 // leave the old library as it was. The text of today's files: a byte-order mark, UTF-8 letters
 // in and outside the tables' code page, Windows text, a UTF-8 file with one line of Windows
 // text pasted in, tabs at the ends of values, control characters inside them, and a named pipe
-// or a device chosen as the file.
+// or a device chosen as the file. The dialog opened while another program holds one of its
+// tables.
 #include "FileSizeLimit.h"
 #include "QtTestApp.h"
 
@@ -185,6 +186,27 @@ protected:
         std::vector<std::string> out;
         for (const auto &b : boxes.Boxes()) out.push_back(b.text);
         return out;
+    }
+
+    // The dialog opened while another program holds, with a lock of the kind Kind, each of its
+    // tables in turn: the Main and personal libraries, and a work table of the same name (the
+    // other program's own). Each time the message, the dialog closed unseen, the program going
+    // on and every table as it was; once the table is free, the dialog opens as ever.
+    void OpenedWhileATableIsHeld(TLockKind Kind)
+    {
+        ReplaceFromFixture();
+        Fill("MYLIB_CHECK", {{"8", "PERSONAL BOB", "-1-1-1-1 LH2", "A"}});
+        lib.Data->OpenTables("IMPORTMETHS");
+        Append(lib.Data->dbfImportMeths, {"0", "OV_Method_Library", "another program's", ""});
+        lib.Data->CloseTables();
+        const std::string import = File("methods.csv", FixtureText());
+        for (const char *held : {"Methods.dbf", "My_Lib.dbf", "ImpMeths.dbf"})
+            ASSERT_NO_FATAL_FAILURE(RunWhileHeld(held, Kind, import));
+        Show();
+        EXPECT_EQ(Buttons(), "100111");
+        EXPECT_TRUE(lib.Data->dbfImportMeths.Active());
+        Close();
+        EXPECT_EQ(Records("MAIN"), Replaced);
     }
 
     int chooserRuns = 0;
@@ -671,6 +693,21 @@ TEST_F(ImportMethods, AnErrorAtTheRenameQuestionLeavesTheOldLibrary)
 
     EXPECT_EQ(ReadBytes(MainFile()), before);
     EXPECT_EQ(Records("MAIN"), Replaced);
+}
+
+// Tools > Import Extra Methods while another program holds a table with flock, or with a POSIX
+// lock as most other dBase programs on Linux take: no dialog to choose a file in, and so no
+// halt when one is chosen.
+TEST_F(ImportMethods, ATableHeldByAnotherProgramWithFlockClosesTheDialogAfterItsMessage)
+{
+    OpenedWhileATableIsHeld(TLockKind::Flock);
+}
+
+TEST_F(ImportMethods, ATableHeldByAnotherProgramWithAPosixLockClosesTheDialogAfterItsMessage)
+{
+    OpenedWhileATableIsHeld(TLockKind::Lockf);
+    if (HasFatalFailure()) return;
+    OpenedWhileATableIsHeld(TLockKind::Fcntl);
 }
 
 } // namespace

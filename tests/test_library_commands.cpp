@@ -18,6 +18,7 @@
 #include "C_BellCard.h"
 #include "CommandGuard.h"
 #include "FakeMethodDialog.h"
+#include "FolderFiles.h"
 #include "LockedElsewhere.h"
 #include "Messages.h"
 #include "PictureWidget.h"
@@ -246,6 +247,77 @@ TEST_F(LibraryCommands, ReindexPacksAwayDeletedRecordsAndPassesOverMissingIndexF
     main->mnuTReindexClick(); // again, with no index file at all
     EXPECT_EQ(LastBox(), "Re-indexing Complete.");
     EXPECT_EQ(All("MAIN").size(), 2u);
+}
+
+// Re-index while another program holds one of the tables, with flock or with a POSIX lock
+// (lockf, fcntl): the
+// "in use" message, and every index file beside the tables stays as it was, the other
+// program's among them; no table is packed, and the program goes on. Once the table is free
+// the re-index runs and the stale index files go.
+class ReindexWhileHeld : public LibraryCommands {
+protected:
+    void Run(TLockKind Kind)
+    {
+        int ended = 0;
+        CommandGuard::SetEndProgram([&] { ++ended; });
+        struct TEndRestored {
+            ~TEndRestored() { CommandGuard::SetEndProgram(nullptr); }
+        } restored;
+        // A deleted record in each library, which a pack would remove.
+        for (const char *keyword : {"MAIN", "PERSONAL", "FIND_LIB"}) {
+            lib.Data->OpenTables(keyword);
+            lib.Data->dbfMethods.Zap();
+            lib.Data->CloseTables();
+            Put(keyword, {{"8", "A", "-1", "Z"}, {"8", "B", "-2", "Z"}});
+            lib.Data->OpenTables(keyword);
+            lib.Data->dbfMethods.SetOrderToTag("");
+            lib.Data->dbfMethods.Go(1);
+            lib.Data->dbfMethods.DeleteRec();
+            lib.Data->CloseTables();
+        }
+        lib.WriteCalls({{"0", "00", "OV_Calls_Library", "note", ""}});
+        const char *const indexes[] = {"Methods.mdx", "My_Lib.mdx", "Find_Lib.mdx", "Calls.mdx"};
+        for (const char *name : indexes) std::ofstream(lib.Folder + "/" + name) << "the other program's index " << name;
+
+        for (const char *held : {"Methods.dbf", "My_Lib.dbf", "Find_Lib.dbf", "Calls.dbf"}) {
+            SCOPED_TRACE(std::string(held) + " held with " + LockKindName(Kind));
+            const auto before = FilesOf(lib.Folder);
+            TLockedElsewhere other(lib.Folder + "/" + held, Kind);
+            ASSERT_TRUE(other.Holding()) << other.Why();
+            boxes.Clear();
+            EXPECT_FALSE(CommandGuard::Run([&] { main->mnuTReindexClick(); }));
+            EXPECT_EQ(ended, 0) << "the program was ended";
+            ASSERT_EQ(boxes.Boxes().size(), 1u) << LastBox();
+            EXPECT_EQ(boxes.Boxes()[0].kind, Messages::Kind::Warning);
+            EXPECT_EQ(LastBox().rfind("Table is in use\r", 0), 0u) << LastBox();
+            EXPECT_NE(LastBox().find(held), std::string::npos) << LastBox();
+            EXPECT_FALSE(lib.Data->dbfMethods.Active());
+            EXPECT_FALSE(lib.Data->dbfCalls.Active());
+            other.Release();
+            EXPECT_TRUE(FilesAsTheyWere(lib.Folder, before));
+        }
+
+        boxes.Clear();
+        main->mnuTReindexClick();
+        EXPECT_EQ(LastBox(), "Re-indexing Complete.");
+        for (const char *name : indexes) EXPECT_FALSE(std::filesystem::exists(lib.Folder + "/" + name)) << name;
+        for (const char *keyword : {"MAIN", "PERSONAL", "FIND_LIB"}) {
+            const auto left = All(keyword);
+            ASSERT_EQ(left.size(), 1u) << keyword;
+            EXPECT_EQ(left[0].name, "B") << keyword;
+        }
+        EXPECT_EQ(ended, 0);
+    }
+};
+
+TEST_F(ReindexWhileHeld, ATableHeldWithFlockLeavesEveryIndexFile) { Run(TLockKind::Flock); }
+
+TEST_F(ReindexWhileHeld, ATableHeldWithAPosixLockLeavesEveryIndexFile)
+{
+    for (const TLockKind kind : {TLockKind::Lockf, TLockKind::Fcntl}) {
+        Run(kind);
+        if (HasFatalFailure()) return;
+    }
 }
 
 TEST_F(LibraryCommands, CopyAndClearTheClipboard)

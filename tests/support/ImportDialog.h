@@ -1,13 +1,16 @@
 // For the tests of an import dialog (methods, calls) over a library folder of its own: the
 // dialog shown, a file chosen, the dialog closed; one import of a file by Replace, or its
-// refusal; and what dbfread finds in the table afterwards.
+// refusal; the dialog run while another program holds one of its tables; and what dbfread
+// finds in the table afterwards.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -19,8 +22,11 @@
 
 #include <unistd.h>
 
+#include "CommandGuard.h"
 #include "DbfReadCheck.h"
+#include "FolderFiles.h"
 #include "ImportFiles.h"
+#include "LockedElsewhere.h"
 #include "Messages.h"
 #include "TempLibrary.h"
 
@@ -99,6 +105,59 @@ protected:
             EXPECT_EQ(Progress(), told);
             Close();
         }
+    }
+
+    // The dialog run as the main window runs it (exec), while another program holds the file
+    // Held of the Library with a lock of the kind Kind: the one message is the table layer's
+    // "in use" warning naming that file, the dialog closes without being shown, nothing ends
+    // the program, no table is left open and every file of the Library is as it was, byte for
+    // byte. A dialog that shows all the same is used as a user would: the file Import is chosen
+    // through it, then it is closed. Wrap the call in ASSERT_NO_FATAL_FAILURE.
+    void RunWhileHeld(const std::string &held, TLockKind kind, const std::string &import)
+    {
+        SCOPED_TRACE(held + " held with " + LockKindName(kind));
+        const auto before = FilesOf(lib.Folder);
+        ASSERT_EQ(before.count(held), 1u) << "no " << held << " to hold";
+        int ended = 0;
+        CommandGuard::SetEndProgram([&] { ++ended; });
+        struct TEndRestored {
+            ~TEndRestored() { CommandGuard::SetEndProgram(nullptr); }
+        } restored;
+        TLockedElsewhere other(lib.Folder + "/" + held, kind);
+        ASSERT_TRUE(other.Holding()) << other.Why();
+        boxes.Clear();
+
+        bool shown = false;
+        QTimer user;
+        user.setSingleShot(true);
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (!dlg->isVisible()) return;
+            shown = true;
+            Select(import);
+            dlg->reject();
+        });
+        // Runs only if the dialog's own event loop does, that is, once it is shown.
+        user.start(0);
+        const int result = dlg->exec();
+        user.stop();
+
+        EXPECT_EQ(result, QDialog::Rejected);
+        EXPECT_FALSE(shown) << "the dialog was shown";
+        EXPECT_FALSE(dlg->isVisible());
+        EXPECT_EQ(ended, 0) << "the program was ended";
+        if (boxes.Boxes().empty()) ADD_FAILURE() << "no message";
+        else {
+            EXPECT_EQ(boxes.Boxes()[0].kind, Messages::Kind::Warning);
+            EXPECT_EQ(boxes.Boxes()[0].text.rfind("Table is in use\r", 0), 0u) << boxes.Boxes()[0].text;
+            EXPECT_NE(boxes.Boxes()[0].text.find(held), std::string::npos) << boxes.Boxes()[0].text;
+            EXPECT_EQ(boxes.Boxes().size(), 1u) << boxes.Boxes().back().text;
+        }
+        for (const TDbfTable *t : {&lib.Data->dbfMethods, &lib.Data->dbfCalls, &lib.Data->dbfOptions,
+                                   &lib.Data->dbfTemp, &lib.Data->dbfImportMeths, &lib.Data->dbfImportCalls})
+            EXPECT_FALSE(t->Active()) << t->DbfFileName() << " left open";
+        other.Release();
+        EXPECT_TRUE(FilesAsTheyWere(lib.Folder, before));
+        boxes.Clear();
     }
 
     // dbfread, an independent reader of code page 850, on the table at Table of the character
