@@ -9,9 +9,9 @@
 
 #include <functional>
 
+#include "RunModal.h"
 #include "U_About.h"
 
-int RunModal(QDialog &Dlg, const std::function<void()> &Act);
 void SaveRender(QWidget &W, const char *File);
 
 namespace {

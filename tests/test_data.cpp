@@ -253,6 +253,23 @@ void Fill(TfrmDataMod &dm, const std::string &keyword, TDbfTable &t, int count)
     dm.CloseTables();
 }
 
+// The number of a process that has ended, as a work file left by a crash carries it.
+pid_t AnEndedProcess()
+{
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    return gone;
+}
+
+// A Library whose Main library holds five records.
+void MainOfFive(const TempFolder &dir)
+{
+    TfrmDataMod dm(dir.Path);
+    dm.CloseTables();
+    Fill(dm, "MAIN", dm.dbfMethods, 5);
+}
+
 } // namespace
 
 // Appends that a power failure took back leave a header that counts more records than the file
@@ -389,9 +406,7 @@ TEST(DataModule, DeadWorkFilesGoAtStartAndLiveOnesStay)
 
     // What processes that have ended left: an import's and a zap's work files, the import work
     // table, and a work file named the way older versions named it.
-    const pid_t gone = ::fork();
-    if (gone == 0) ::_exit(0);
-    ::waitpid(gone, nullptr, 0);
+    const pid_t gone = AnEndedProcess();
     const std::vector<std::string> dead = {"." + std::string("Methods.dbf.") + std::to_string(gone) + ".new",
                                            ".Options.dbf." + std::to_string(gone) + ".tmp", "ImpMeths.dbf",
                                            ".Calls.dbf.import"};
@@ -419,14 +434,8 @@ TEST(DataModule, DeadWorkFilesGoAtStartAndLiveOnesStay)
 TEST(DataModule, AWorkFileOfAProcessNotRunningHereStaysWhileItIsHeld)
 {
     TempFolder dir;
-    {
-        TfrmDataMod dm(dir.Path);
-        dm.CloseTables();
-        Fill(dm, "MAIN", dm.dbfMethods, 5);
-    }
-    const pid_t gone = ::fork();
-    if (gone == 0) ::_exit(0);
-    ::waitpid(gone, nullptr, 0);
+    MainOfFive(dir);
+    const pid_t gone = AnEndedProcess();
     const std::vector<std::string> names = {".Methods.dbf." + std::to_string(gone) + ".new",
                                             ".Methods.dbf." + std::to_string(gone) + ".tmp",
                                             ".Options.dbf." + std::to_string(gone) + ".tmp"};
@@ -482,14 +491,8 @@ TEST(DataModule, AWorkFileHeldWithARecordLockStays)
 {
     for (const TLockKind kind : {TLockKind::Lockf, TLockKind::Fcntl}) {
         TempFolder dir;
-        {
-            TfrmDataMod dm(dir.Path);
-            dm.CloseTables();
-            Fill(dm, "MAIN", dm.dbfMethods, 5);
-        }
-        const pid_t gone = ::fork();
-        if (gone == 0) ::_exit(0);
-        ::waitpid(gone, nullptr, 0);
+        MainOfFive(dir);
+        const pid_t gone = AnEndedProcess();
         const std::vector<std::string> names = {".Methods.dbf." + std::to_string(gone) + ".new",
                                                 ".Methods.dbf." + std::to_string(gone) + ".tmp", "ImpMeths.dbf"};
         std::vector<std::unique_ptr<TLockedElsewhere>> holders;
@@ -583,9 +586,7 @@ TEST(DataModule, ASecondCopyOnAHeldLibraryFolderIsRefusedWhateverItsTemporaryFol
     });
     ASSERT_TRUE(first.WaitReady());
     // Something for the second to leave alone: a work file of a process that has ended.
-    const pid_t gone = ::fork();
-    if (gone == 0) ::_exit(0);
-    ::waitpid(gone, nullptr, 0);
+    const pid_t gone = AnEndedProcess();
     const std::string dead = ".Methods.dbf." + std::to_string(gone) + ".new";
     WriteBytes(library + "/" + dead, "x");
     const auto files = FilesIn(library);

@@ -17,9 +17,9 @@
 #include "A_Funcs.h"
 #include "C_BellCard.h"
 #include "Messages.h"
+#include "RunModal.h"
 #include "U_IntMeth.h"
 
-int RunModal(QDialog &Dlg, const std::function<void()> &Act);
 void SaveRender(QWidget &W, const char *File);
 
 namespace {

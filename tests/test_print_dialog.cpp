@@ -41,25 +41,10 @@
 #include "PrintSetupDialogs.h"
 #include "PrinterQt.h"
 #include "QtTestApp.h"
+#include "RunModal.h"
 #include "U_Print.h"
 
 ORVANE_QT_TEST_APP("test_small_dialogs");
-
-// Shared by the three dialogs' tests.
-// Runs the dialog modally as the program does; Act runs inside its message loop and must
-// close it. A dialog still open after a few seconds fails the test instead of hanging.
-int RunModal(QDialog &Dlg, const std::function<void()> &Act)
-{
-    QTimer::singleShot(0, &Dlg, Act);
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, &Dlg, [&Dlg] {
-        ADD_FAILURE() << Dlg.objectName().toStdString() << " was left open";
-        Dlg.done(-1);
-    });
-    guard.start(5000);
-    return Dlg.exec();
-}
 
 // A picture of the dialog in the build folder, for a person to look at.
 void SaveRender(QWidget &W, const char *File)

@@ -37,6 +37,7 @@
 #include "PrintSetupDialogs.h"
 #include "PrinterQt.h"
 #include "QtTestApp.h"
+#include "RunModal.h"
 #include "QtTyping.h"
 #include "U_Print.h"
 
@@ -227,18 +228,6 @@ const auto *const privateCups = ::testing::AddGlobalTestEnvironment(new PrivateC
 
 ORVANE_QT_TEST_APP("test_print_printer");
 
-int RunModal(QDialog &Dlg, const std::function<void()> &Act)
-{
-    QTimer::singleShot(0, &Dlg, Act);
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, &Dlg, [&Dlg] {
-        ADD_FAILURE() << Dlg.objectName().toStdString() << " was left open";
-        Dlg.done(-1);
-    });
-    guard.start(20000);
-    return Dlg.exec();
-}
 
 namespace {
 
@@ -365,7 +354,7 @@ protected:
             });
             Dlg->butOk->click();
             if (Dlg->isVisible()) Dlg->butCancel->click();
-        });
+        }, 20000);
         if (result != QDialog::Accepted) return false;
         PrintView();
         return true;
@@ -380,7 +369,7 @@ protected:
         const int result = RunModal(*Dlg, [&] {
             Dlg->butOk->click();
             if (Dlg->isVisible()) Dlg->butCancel->click();
-        });
+        }, 20000);
         EXPECT_EQ(none.Shown, 0) << "a print dialog opened at OK";
         if (result != QDialog::Accepted) return false;
         PrintView();
@@ -423,7 +412,7 @@ TEST_F(PrintWithAPrinter, IntoAFileUntilThePrinterIsChosenAgainThenToThePrinter)
         NoSetupExpected none;
         Dlg->butOk->click();
         EXPECT_EQ(none.Shown, 0) << "OK asked again for the file chosen in Setup...";
-    });
+    }, 20000);
     ASSERT_EQ(result, QDialog::Accepted);
     EXPECT_EQ(setupShown.Entry, QString::fromLatin1(QueueName));
     EXPECT_FALSE(setupShown.FileEnabled);
@@ -491,7 +480,7 @@ TEST_F(PrintWithAPrinter, IntoAFileUntilThePrinterIsChosenAgainThenToThePrinter)
         });
         Dlg->butSetup->click();
         Dlg->butCancel->click();
-    });
+    }, 20000);
     EXPECT_EQ(again.Entry, QString::fromLatin1(QueueName));
     EXPECT_EQ(again.File, InFolder(diagramName));
     EXPECT_TRUE(PrintUnasked(0));
