@@ -14,6 +14,7 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -25,9 +26,24 @@ constexpr int LockMs = 5000;
 // folder, a file or a socket made there before ours), which only moves this user's guard on.
 constexpr int TempFolders = 8;
 
+// A socket's path has room for 107 bytes. The guard's socket is named by the program and the
+// user id (40 bytes are left for it), so a folder whose path would leave it no room is passed
+// over: the guard would fail to listen and a second copy would never find the first.
+constexpr qsizetype SocketPathRoom = sizeof(sockaddr_un::sun_path) - 1;
+constexpr qsizetype SocketNameRoom = 1 + 40;
+
+bool RoomForSocket(const QString &Folder)
+{
+    return QFile::encodeName(Folder).size() + SocketNameRoom <= SocketPathRoom;
+}
+
 QString GuardFolderBase()
 {
-    return QDir::tempPath() + "/orvane-guard-" + QString::number(static_cast<qulonglong>(getuid()));
+    // A temporary folder too deep to hold the guard's socket gives way to the shared /tmp,
+    // where the checks below keep the guard as private as anywhere.
+    const QString uid = QString::number(static_cast<qulonglong>(getuid()));
+    const QString base = QDir::tempPath() + "/orvane-guard-" + uid;
+    return RoomForSocket(base + "-XXXXXX") ? base : "/tmp/orvane-guard-" + uid;
 }
 
 // Makes the folder with mode 0700 where nothing is there yet; true when it is then fit to hold
@@ -66,7 +82,8 @@ QStringList TSingleCopy::Folders()
     // The session's runtime folder is used only when it is what it should be: this user's, and
     // nobody else's to write in.
     const QString runtime = QDir::cleanPath(qEnvironmentVariable("XDG_RUNTIME_DIR"));
-    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && IsPrivateFolder(runtime)) return {runtime};
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && IsPrivateFolder(runtime) && RoomForSocket(runtime))
+        return {runtime};
     QStringList out{GuardFolderBase()};
     for (int i = 1; i < TempFolders; ++i) out << GuardFolderBase() + "-" + QString::number(i);
     return out;

@@ -182,3 +182,27 @@ TEST(SingleCopy, AStartThatKnowsTheSocketPathBringsTheFirstForward)
     for (const QString &nobody : {QString(), QString("the first copy"), QDir::temp().filePath(title + " gone")})
         EXPECT_FALSE(TSingleCopy::ForwardTo(nobody)) << nobody.toStdString();
 }
+
+// A temporary folder deep enough that the guard's socket would not fit in a socket's path:
+// the guard still listens (in the shared /tmp), and a second start still finds the first.
+TEST(SingleCopy, ATemporaryFolderTooDeepForASocketStillGuards)
+{
+    const QByteArray oldTmp = qgetenv("TMPDIR"), oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR"), hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    const QString deep = QDir::tempPath() + "/" + QString(40, 'd') + "/" + QString(40, 'e');
+    ASSERT_TRUE(QDir().mkpath(deep));
+    qputenv("TMPDIR", QFile::encodeName(deep));
+    qunsetenv("XDG_RUNTIME_DIR");
+    {
+        const QString title = TestTitle("deep");
+        TSingleCopy first(title);
+        ASSERT_TRUE(first.Acquire());
+        EXPECT_FALSE(first.ServerPath().isEmpty()) << "the first copy does not listen";
+        TSingleCopy second(title);
+        EXPECT_FALSE(second.Acquire()) << "the second copy did not find the first";
+    }
+    if (hadTmp) qputenv("TMPDIR", oldTmp); else qunsetenv("TMPDIR");
+    if (hadRuntime) qputenv("XDG_RUNTIME_DIR", oldRuntime);
+    QDir(deep).removeRecursively();
+    QDir(deep.section('/', 0, -2)).rmdir(".");
+}

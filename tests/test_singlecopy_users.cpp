@@ -130,10 +130,11 @@ protected:
         if (::access(Setpriv, X_OK) != 0)
             GTEST_SKIP() << "These tests switch users with " << Setpriv << " (util-linux), which is missing.";
         // The test's folders must be reachable by the two users: under TMPDIR where they can
-        // get there, else under the shared /tmp.
+        // get there, else under the shared /tmp. So must the guard's folders under the test's
+        // own temporary folder be short enough for a socket's path, or the guard moves to /tmp.
         const char *t = std::getenv("TMPDIR");
         std::string base = t && *t ? t : "/tmp";
-        if (!OpenToAll(base)) base = "/tmp";
+        if (!OpenToAll(base) || base.size() > 24) base = "/tmp";
         if (!OpenToAll(base)) GTEST_SKIP() << "Neither TMPDIR nor /tmp can be reached by other users.";
         std::string tmpl = base + "/orvane-guard-users-XXXXXX";
         ASSERT_TRUE(::mkdtemp(tmpl.data())) << tmpl;
