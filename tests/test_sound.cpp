@@ -738,3 +738,45 @@ TEST(ClockTie, AStalledOutputIsToldAndTiedAfresh)
     EXPECT_FALSE(tie.FellBehind);
     EXPECT_EQ(tie.Anchors, 2);
 }
+
+// A ring of ten minutes on an output whose crystal runs off ours, as every sound card's
+// does: each blow is placed where the output's clock will be at its time, along a straight
+// line through the output's front, so the blows keep their beat however far the clocks have
+// drifted apart, and the drift is never taken for a stall.
+TEST(ClockTie, ATenMinuteRingFollowsTheOutputsCrystalOnAStraightLine)
+{
+    const int64_t period = 92880, lead = LeadForPeriod(4096, 44100.0);
+    // A card 200 ppm either way, and one 1200 ppm slow (an output paced by a timer that
+    // counts whole milliseconds).
+    for (const double ppm : {200.0, -200.0, -1200.0}) {
+        SCOPED_TRACE(ppm);
+        TClockTie tie(lead, period);
+        // The output renders a period at a time on its own clock: just after each, its clock
+        // stands Front behind ours, and the front is seen a little late now and then.
+        const double rate = 1.0 + ppm * 1e-6;
+        auto synth = [&](int64_t now) {
+            return static_cast<int64_t>(std::floor(static_cast<double>(now) * rate / period)) * period;
+        };
+        auto front = [&](int64_t now) {
+            const int64_t rendered = synth(now);
+            const auto at = static_cast<int64_t>(std::ceil(static_cast<double>(rendered) / rate));
+            return at - rendered + (now / 237000 * 7919) % 3 * 300;
+        };
+        const int64_t first = tie.Offset(0, synth(0), lead, front(0));
+        int64_t worst = 0;
+        for (int blow = 1; blow < 2532; ++blow) {
+            const int64_t due = blow * int64_t{237000} + lead, now = due - lead + (blow * 7919) % 5000;
+            const int64_t offset = tie.Offset(now, synth(now), due, front(now));
+            ASSERT_FALSE(tie.FellBehind) << "blow " << blow;
+            // Where the blow belongs on the output's clock: its time on ours, carried over at
+            // the output's rate from the tie.
+            const double belongs = static_cast<double>(first) - ppm * 1e-6 * static_cast<double>(due - lead);
+            worst = std::max<int64_t>(worst, std::llabs(offset - std::llround(belongs)));
+            // And it is still handed over ahead of what the output has rendered.
+            EXPECT_GT(due - offset, synth(now)) << "blow " << blow;
+        }
+        EXPECT_EQ(tie.Anchors, 1);
+        EXPECT_LT(worst, 1000) << "a blow was off its beat by " << worst << " us";
+        EXPECT_NEAR(tie.Rate(), -ppm, 5.0);
+    }
+}
