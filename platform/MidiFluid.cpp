@@ -202,15 +202,18 @@ int64_t LeadForPeriod(int PeriodFrames, double SampleRate)
 }
 
 // Samples of the synthesiser's clock against ours, taken on its audio thread as it renders:
-// a timer event every few milliseconds of sound calls back while its block is rendered. The
-// audio thread runs at a real-time priority and never waits for the window thread: a sample
-// that comes while the window thread is reading them is left out (another follows a few
-// milliseconds of sound later, and the front is the least over several periods).
+// a timer event every millisecond of sound calls back while its block is rendered, so the
+// last sample of a period is at most a millisecond of sound short of its end and the front is
+// seen that closely. The audio thread runs at a real-time priority and never waits for the
+// window thread: a sample that comes while the window thread is reading them is left out
+// (another follows a millisecond of sound later, and the front is the least over several
+// periods).
 struct TFluidMidiOut::TProbe {
-    static constexpr unsigned int EveryMs = 5;
+    static constexpr unsigned int EveryMs = 1;
     std::mutex Lock;
-    // Clock time and clock time minus synthesiser time, the oldest overwritten.
-    std::array<std::pair<int64_t, int64_t>, 256> Samples{};
+    // Clock time and clock time minus synthesiser time, the oldest overwritten: enough for
+    // several of the longest periods.
+    std::array<std::pair<int64_t, int64_t>, 4096> Samples{};
     size_t Count = 0, Next = 0;
     fluid_event_t *Timer = nullptr;
 
