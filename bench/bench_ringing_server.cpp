@@ -14,11 +14,17 @@
 // Last, a ring during which the server stops for a second and a half (as a stalled server
 // does) and comes back: how many blows were heard bunched together after it came back.
 //
+// With --long, only a long ring is rung instead (ringers practise for many minutes at a
+// time): each blow is found in the recording, the straight line through them against the
+// blows' times gives the output's rate against our clock, and how far each blow is off that
+// line is its error.
+//
 // The sound server is a private instance of PulseAudio, started and ended here in a folder of
 // its own, so a desktop's own server is never touched. Where none is installed the benchmark
 // says so and measures nothing.
 //
 //   bench_ringing_server [seconds] [period frames] [rings]
+//   bench_ringing_server --long seconds [period frames]
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -34,6 +40,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -192,14 +199,94 @@ struct ShortRing {
     std::vector<Blow> blows;
 };
 
+double Percentile(std::vector<double> v, double q)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t i = std::min(v.size() - 1, static_cast<size_t>(std::ceil(q * static_cast<double>(v.size())) - 1));
+    return v[i];
+}
+
+// The long ring's blows on record, once the recording has stopped: the first is found as the
+// first sound after the press; each next one near where the one before it was found to be
+// (the server's clock drifts from ours, so where a blow is heard creeps over a long ring).
+void ReportLongRing(const Recorder &rec, const std::vector<Blow> &blows, int64_t pressed, const TBellSound &sound,
+                    const std::string &font)
+{
+    const size_t frames = rec.Frames.size() / 2;
+    std::vector<float> mono(frames);
+    for (size_t f = 0; f < frames; ++f) mono[f] = static_cast<float>(rec.Frames[2 * f]) + rec.Frames[2 * f + 1];
+    const auto templates = RenderTemplates(sound, font, Rate, 1024);
+    long f = std::max<long>(0, FrameAt(rec, pressed));
+    while (f < static_cast<long>(frames) && !SoundingFrame(rec, static_cast<size_t>(f))) ++f;
+    if (blows.empty() || f >= static_cast<long>(frames)) {
+        std::printf("server_long_ring: nothing was heard\n");
+        return;
+    }
+    // How much later than its time on our clock a blow is heard, as found so far.
+    double late = static_cast<double>(MicrosAt(rec, f) - blows[0].due);
+    std::vector<double> dueS, heardMs;
+    int missed = 0;
+    for (const Blow &b : blows) {
+        double score = 0;
+        const long at = FindOnset(mono, templates[static_cast<size_t>(b.bell)],
+                                  FrameAt(rec, b.due + static_cast<int64_t>(late)), Rate / 30, Rate / 30, &score);
+        if (at < 0 || score < 0.5) {
+            ++missed;
+            continue;
+        }
+        const double heard = static_cast<double>(MicrosAt(rec, at) - b.due);
+        late += (heard - late) / 8;
+        dueS.push_back(static_cast<double>(b.due - blows[0].due) * 1e-6);
+        heardMs.push_back(heard * 1e-3);
+    }
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (size_t i = 0; i < dueS.size(); ++i) {
+        sx += dueS[i];
+        sy += heardMs[i];
+        sxx += dueS[i] * dueS[i];
+        sxy += dueS[i] * heardMs[i];
+    }
+    const double n = static_cast<double>(dueS.size());
+    const double slope = n > 1 ? (n * sxy - sx * sy) / (n * sxx - sx * sx) : 0; // ms a second
+    const double intercept = n > 0 ? (sy - slope * sx) / n : 0;
+    std::vector<double> err;
+    double worst = 0, worstAt = 0;
+    for (size_t i = 0; i < dueS.size(); ++i) {
+        err.push_back(std::fabs(heardMs[i] - (intercept + slope * dueS[i])));
+        if (err.back() > worst) {
+            worst = err.back();
+            worstAt = dueS[i];
+        }
+        if (std::getenv("BENCH_RINGING_SERVER_DETAIL"))
+            std::printf("blow at %.3f s heard %+.3f ms off the line\n", dueS[i], heardMs[i] - (intercept + slope * dueS[i]));
+    }
+    std::printf("server_long_ring_seconds: %.1f s\n", dueS.empty() ? 0.0 : dueS.back());
+    std::printf("server_long_ring_blows: %zu count\n", blows.size());
+    std::printf("server_long_ring_blows_not_found: %d count\n", missed);
+    // The recording keeps the server's clock: a blow heard later and later on ours is on an
+    // output that runs fast (its frames go by quicker than our clock says).
+    std::printf("server_long_ring_output_rate: %+.1f ppm\n", slope * 1000.0);
+    std::printf("server_long_ring_delay: %.1f ms\n", intercept);
+    std::printf("server_long_ring_error_after_rate_p99: %.3f ms\n", Percentile(err, 0.99));
+    std::printf("server_long_ring_error_after_rate_max: %.3f ms\n", worst);
+    std::printf("server_long_ring_worst_at: %.1f s\n", worstAt);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 30.0;
-    const int period = argc > 2 ? std::atoi(argv[2]) : 0;
-    const int rings = argc > 3 ? std::atoi(argv[3]) : 10;
+    double longSeconds = 0;
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--long" && i + 1 < argc) longSeconds = std::atof(argv[++i]);
+        else args.push_back(argv[i]);
+    }
+    const double seconds = args.size() > 0 ? std::atof(args[0].c_str()) : 30.0;
+    const int period = args.size() > 1 ? std::atoi(args[1].c_str()) : 0;
+    const int rings = args.size() > 2 ? std::atoi(args[2].c_str()) : 10;
 
     const std::string pulseaudio = Which("pulseaudio"), pactl = Which("pactl");
     if (pulseaudio.empty() || pactl.empty()) {
@@ -259,6 +346,36 @@ int main(int argc, char **argv)
     BenchSound bench(options);
     TBellSound &sound = bench.Sound;
     TFluidMidiOut &out = *bench.Out;
+
+    if (longSeconds > 0) {
+        std::vector<Blow> longBlows;
+        int64_t pressed = 0;
+        if (sound.Opened) {
+            TMethStore store;
+            TEventLoopClock clock;
+            BenchControls controls;
+            pressed = RingPlainBobMajor(sound, store, clock, controls, longSeconds,
+                                        [&](int bell, int64_t due, int64_t) { longBlows.push_back({bell, due}); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        }
+        const bool opened = sound.Opened;
+        const std::string font = out.SoundFontUsed();
+        std::printf("ringing_server: pulseaudio (private instance, null sink), one long ring\n");
+        std::printf("server_period: %d frames\n", out.PeriodFrames());
+        std::printf("server_clock_ties: %d count\n", out.Anchors());
+        std::printf("server_blows_dropped_late: %d count\n", out.Dropped);
+        sound.Close();
+        rec.Stop();
+        End(server, SIGTERM);
+        if (!opened) {
+            std::printf("ringing_server: the synthesiser could not play through the private PulseAudio (see %s)\n",
+                        log.c_str());
+            return 1;
+        }
+        ReportLongRing(rec, longBlows, pressed, sound, font);
+        if (!std::getenv("BENCH_RINGING_SERVER_KEEP")) fs::remove_all(dir, ec);
+        return 0;
+    }
 
     // Dropouts: every core busy for the whole ring.
     int blows = 0;

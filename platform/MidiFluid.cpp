@@ -77,7 +77,16 @@ std::string BestSoundFont()
            })->string();
 }
 
-int64_t TClockTie::Offset(int64_t Now, int64_t SynthNow, int64_t Due, std::optional<int64_t> Front)
+namespace {
+
+// Blows in a row with the steady front off the line before the output counts as moved: longer
+// than the few seconds the steady front takes to settle after a moment's unsteadiness.
+constexpr int StrayBlows = 20;
+
+} // namespace
+
+int64_t TClockTie::Offset(int64_t Now, int64_t SynthNow, int64_t Due, std::optional<int64_t> Front,
+                          std::optional<int64_t> Steady)
 {
     // The synthesiser's clock is the audio output's, not ours: it runs on the sound card's
     // crystal, some hundred parts per million off ours, and advances in bursts as the output
@@ -89,9 +98,11 @@ int64_t TClockTie::Offset(int64_t Now, int64_t SynthNow, int64_t Due, std::optio
     // Where the output's front is known, a blow is placed a margin ahead of where the output
     // will have rendered when it is handed over: the same, and the least, delay in every ring,
     // wherever in a burst the tie was made. The front is followed along a straight line fitted
-    // to it, which gives the crystal's rate: the blows keep their beat over a ring of any
-    // length. Otherwise the moment of the tie stands for the front, and the drift is followed
-    // by at most 50 microseconds a blow (far below hearing).
+    // to its steadiest (its earliest over a few seconds), which gives the crystal's rate: the
+    // blows keep their beat over a ring of any length, and a sound server that takes audio a
+    // little late now and then moves none of them. Otherwise the moment of the tie stands for
+    // the front, and the drift is followed by at most 50 microseconds a blow (far below
+    // hearing).
     FellBehind = false;
     const int64_t seen = Now - SynthNow; // the front is never later than what is seen now
     // A front more than a burst and a lead before what is seen is out of date (the output
@@ -99,18 +110,21 @@ int64_t TClockTie::Offset(int64_t Now, int64_t SynthNow, int64_t Due, std::optio
     if (Front && *Front < seen - (Burst + Lead)) Front.reset();
     const int64_t target =
         Front ? std::min(*Front, seen) + std::max<int64_t>(0, Lead - Margin) : seen;
+    if (!Front || (Steady && *Steady < seen - (Burst + Lead))) Steady.reset();
+    if (Front && !Steady) Steady = Front;
+    const int64_t line = Steady ? std::min(*Steady, seen) + std::max<int64_t>(0, Lead - Margin) : target;
     const int64_t skew = SynthNow - (Now - offset);
     const bool ahead = skew > Lead - 5000, behind = skew < -(Lead + Burst);
     if (!anchored || ahead || behind) {
         FellBehind = anchored && behind;
         // A ring tied afresh on an output that has kept to its line goes on along it.
-        const bool onLine = Front && !ahead && !behind && fitW > 0 && std::llabs(target - Fitted(Due)) <= 5000;
+        const bool onLine = Front && !ahead && !behind && fitW > 0 && std::llabs(line - Fitted(Due)) <= 5000;
         if (onLine) {
-            Feed(Due, target);
+            Feed(Due, line);
             offset = Fitted(Due);
         } else {
-            ForgetFit(Due, Front ? target : 0);
-            offset = target;
+            ForgetFit(Due, Front ? line : 0);
+            offset = line;
         }
         anchored = true;
         meanSkew = 0;
@@ -120,19 +134,19 @@ int64_t TClockTie::Offset(int64_t Now, int64_t SynthNow, int64_t Due, std::optio
     } else if (Due != lastDue) {
         lastDue = Due;
         if (Front) {
-            // A front far off the line for one blow is a moment's unsteadiness of the output
-            // and is passed over; for several in a row the output has moved, and the tie
-            // goes with it.
-            if (fitW > 0 && std::llabs(target - Fitted(Due)) > 10000) {
-                if (++strays < 3) return offset = Fitted(Due);
-                ForgetFit(Due, target);
+            // A steady front off the line for a few blows is the output's unsteadiness and is
+            // passed over; off it for longer than it takes to settle, the output has moved
+            // (it ran dry and started again), and the tie goes with it.
+            if (fitW > 0 && std::llabs(line - Fitted(Due)) > 5000) {
+                if (++strays < StrayBlows) return offset = Fitted(Due);
+                ForgetFit(Due, line);
                 ++Anchors;
                 strays = 0;
-                return offset = target;
+                return offset = line;
             }
             strays = 0;
-            if (fitW <= 0) ForgetFit(Due, target);
-            Feed(Due, target);
+            if (fitW <= 0) ForgetFit(Due, line);
+            Feed(Due, line);
             return offset = Fitted(Due);
         }
         meanSkew += (static_cast<double>(skew) - meanSkew) / 32;
@@ -153,7 +167,7 @@ namespace {
 // millisecond or so averages out of the rate, short enough to follow a crystal warming up.
 constexpr double FitSeconds = 120;
 // Until the front has been followed for this long its rate is taken as what was learnt before.
-constexpr double RatePriorSeconds = 0.5;
+constexpr double RatePriorSeconds = 1;
 
 } // namespace
 
@@ -448,7 +462,11 @@ void TFluidMidiOut::ShortMsgAt(uint32_t Msg, int64_t DueMicros)
     const std::optional<int64_t> front =
         probe ? probe->Front(now, 2 * PeriodMicros() + 50000, 8 * PeriodMicros()) : std::nullopt;
 
-    const int64_t offset = tie.Offset(now, synthNow, DueMicros, front);
+    // The steady front: the earliest over several seconds, or several periods where they are long.
+    const std::optional<int64_t> steady =
+        probe ? probe->Front(now, 2 * PeriodMicros() + 50000, std::max<int64_t>(8 * PeriodMicros(), 3000000))
+              : std::nullopt;
+    const int64_t offset = tie.Offset(now, synthNow, DueMicros, front, steady);
     // The output stalled: what was handed over before would be heard late, all at once as
     // it comes back; it is withdrawn, and the ringing goes on from the new tie.
     if (tie.FellBehind && !held.empty()) {

@@ -66,7 +66,10 @@ class TClockTie {
 public:
     // BurstMicros: how far the output's clock moves at a time (its audio period).
     explicit TClockTie(int64_t LeadMicros, int64_t BurstMicros = 0) : Lead(LeadMicros), Burst(BurstMicros) {}
-    int64_t Offset(int64_t Now, int64_t SynthNow, int64_t Due, std::optional<int64_t> Front = std::nullopt);
+    // Steady, when known, is the front at its earliest over the last few seconds: the output's
+    // clock itself, without the moments a sound server takes audio a little late.
+    int64_t Offset(int64_t Now, int64_t SynthNow, int64_t Due, std::optional<int64_t> Front = std::nullopt,
+                   std::optional<int64_t> Steady = std::nullopt);
     int64_t Current() const { return offset; }
     // The next message ties the clocks afresh.
     void Retie() { anchored = false; }
@@ -97,7 +100,7 @@ private:
     double fitW = 0, fitX = 0, fitY = 0, fitXX = 0, fitXY = 0;
     int64_t fitFrom = 0, fitBase = 0, fitLast = 0;
     double rate = 0, priorRate = 0;
-    // Blows in a row whose front was far from the line.
+    // Blows in a row whose steady front was off the line.
     int strays = 0;
     void Feed(int64_t At, int64_t Wanted);
     void ForgetFit(int64_t At, int64_t Wanted);
