@@ -82,6 +82,8 @@ namespace {
 // Blows in a row with the steady front off the line before the output counts as moved: longer
 // than the few seconds the steady front takes to settle after a moment's unsteadiness.
 constexpr int StrayBlows = 20;
+// How much earlier than the front the steady front may be.
+constexpr int64_t SteadyReach = 20000;
 
 } // namespace
 
@@ -112,6 +114,9 @@ int64_t TClockTie::Offset(int64_t Now, int64_t SynthNow, int64_t Due, std::optio
         Front ? std::min(*Front, seen) + std::max<int64_t>(0, Lead - Margin) : seen;
     if (!Front || (Steady && *Steady < seen - (Burst + Lead))) Steady.reset();
     if (Front && !Steady) Steady = Front;
+    // Never further from the front than the unsteadiness it smooths (an output that was still
+    // starting up a few seconds ago, say).
+    if (Steady) Steady = std::max(*Steady, *Front - SteadyReach);
     const int64_t line = Steady ? std::min(*Steady, seen) + std::max<int64_t>(0, Lead - Margin) : target;
     const int64_t skew = SynthNow - (Now - offset);
     const bool ahead = skew > Lead - 5000, behind = skew < -(Lead + Burst);
@@ -166,6 +171,8 @@ namespace {
 // How long the front counts in the line fitted to it: long enough that its unsteadiness of a
 // millisecond or so averages out of the rate, short enough to follow a crystal warming up.
 constexpr double FitSeconds = 120;
+// A rate learnt over fewer blows than these is not carried over to the next tie.
+constexpr double TrustedBlows = 40;
 // Until the front has been followed for this long its rate is taken as what was learnt before.
 constexpr double RatePriorSeconds = 1;
 
@@ -173,8 +180,9 @@ constexpr double RatePriorSeconds = 1;
 
 void TClockTie::ForgetFit(int64_t At, int64_t Wanted)
 {
-    // The rate learnt so far stays: the crystal is the same after a stall.
-    priorRate = rate;
+    // The rate learnt so far stays (the crystal is the same after a stall), once it was learnt
+    // over enough blows to be trusted.
+    if (fitW >= TrustedBlows) priorRate = rate;
     fitW = fitX = fitY = fitXX = fitXY = 0;
     fitFrom = fitLast = At;
     fitBase = Wanted;
