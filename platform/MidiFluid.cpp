@@ -114,9 +114,9 @@ int64_t TClockTie::Offset(int64_t Now, int64_t SynthNow, int64_t Due, std::optio
         Front ? std::min(*Front, seen) + std::max<int64_t>(0, Lead - Margin) : seen;
     if (!Front || (Steady && *Steady < seen - (Burst + Lead))) Steady.reset();
     if (Front && !Steady) Steady = Front;
-    // Never further from the front than the unsteadiness it smooths (an output that was still
-    // starting up a few seconds ago, say).
-    if (Steady) Steady = std::max(*Steady, *Front - SteadyReach);
+    // One further from the front than the unsteadiness it smooths is not the output's clock
+    // (the output was still starting up a few seconds ago, say): the front stands instead.
+    if (Steady && *Steady < *Front - SteadyReach) Steady = Front;
     const int64_t line = Steady ? std::min(*Steady, seen) + std::max<int64_t>(0, Lead - Margin) : target;
     const int64_t skew = SynthNow - (Now - offset);
     const bool ahead = skew > Lead - 5000, behind = skew < -(Lead + Burst);

@@ -874,3 +874,36 @@ TEST(ClockTie, ATenMinuteRingFollowsTheOutputsCrystalOnAStraightLine)
         EXPECT_NEAR(tie.Rate(), -ppm, 5.0);
     }
 }
+
+// Through a sound server the front is unsteady: now and then the server takes audio late, for
+// a few blows at a time. That moves no blow off the line of the output's clock, and is never
+// taken for the output having moved.
+TEST(ClockTie, AServerTakingAudioLateNowAndThenMovesNoBlow)
+{
+    const int64_t period = 92880, lead = LeadForPeriod(4096, 44100.0);
+    const double ppm = 180;
+    TClockTie tie(lead, period);
+    auto synth = [&](int64_t now) { return static_cast<int64_t>(static_cast<double>(now) * (1 + ppm * 1e-6)); };
+    // The output's front at its steadiest: its clock against ours.
+    auto steadiest = [&](int64_t now) { return now - synth(now) - 60000; };
+    uint32_t random = 12345;
+    auto next = [&] { return random = random * 1103515245u + 12345u; };
+    int lateFor = 0;
+    int64_t lateBy = 0;
+    const int64_t first = tie.Offset(0, synth(0), lead, steadiest(0), steadiest(0));
+    int64_t worst = 0;
+    for (int blow = 1; blow < 760; ++blow) {
+        const int64_t due = blow * int64_t{237000} + lead, now = due - lead;
+        if (lateFor == 0 && next() % 10 == 0) {
+            lateFor = 1 + static_cast<int>(next() % 12);
+            lateBy = static_cast<int64_t>(next() % 30000);
+        }
+        const int64_t front = steadiest(now) + (lateFor > 0 ? lateBy : 0) + static_cast<int64_t>(next() % 2000);
+        lateFor = std::max(0, lateFor - 1);
+        const int64_t offset = tie.Offset(now, synth(now), due, front, steadiest(now));
+        const double belongs = static_cast<double>(first) - ppm * 1e-6 * static_cast<double>(due - lead);
+        worst = std::max<int64_t>(worst, std::llabs(offset - std::llround(belongs)));
+    }
+    EXPECT_EQ(tie.Anchors, 1);
+    EXPECT_LT(worst, 1000) << "a blow was off its beat by " << worst << " us";
+}
