@@ -163,11 +163,17 @@ int main(int argc, char **argv)
 
     // Onsets in the file against the ideal schedule: the straight line through them is the
     // output's rate against our clock (and the fixed latency of the whole run); the error of
-    // each blow is how far it is off that line.
+    // each blow is how far it is off that line. A blow handed over later than the tie's margin
+    // (the ringing thread woke that late on a busy machine) could not be placed on its time,
+    // and is counted apart.
     std::vector<double> offsetMs, timeS, latencyMs;
-    int onGrid = 0, found = 0;
+    int onGrid = 0, found = 0, handedLate = 0;
     long firstSample = -1;
     for (size_t i = 0; i < blows.size(); ++i) {
+        if (blows[i].handed > blows[i].due - out.LeadMicros() + TClockTie::Margin) {
+            ++handedLate;
+            continue;
+        }
         const long around = static_cast<long>(std::llround(static_cast<double>(synthDue[i]) * 1e-6 * rate));
         const long s = FindOnset(x, templates[static_cast<size_t>(blows[i].bell)], around, rate / 500, rate / 100);
         if (s < 0) continue;
@@ -215,6 +221,7 @@ int main(int argc, char **argv)
     std::printf("onsets_on_audio_block_grid: %.1f %%\n", found ? 100.0 * onGrid / found : 0.0);
     std::printf("clock_ties: %d count\n", ties);
     std::printf("blows_dropped_late: %d count\n", dropped);
+    std::printf("blows_handed_over_late: %d count\n", handedLate);
     std::printf("file_clock_set: %+.1f ppm\n", options.FileClockPpm);
     std::printf("output_rate: %+.1f ppm\n", slope * 1000.0);
     std::printf("onset_drift_over_run: %.3f ms\n", slope * span);
