@@ -192,6 +192,7 @@ bool SoundingFrame(const Recorder &rec, size_t f)
 struct Blow {
     int bell;
     int64_t due;
+    int64_t handed = 0; // when it was handed to the sound (the long ring only)
 };
 
 struct ShortRing {
@@ -211,7 +212,7 @@ double Percentile(std::vector<double> v, double q)
 // first sound after the press; each next one near where the one before it was found to be
 // (the server's clock drifts from ours, so where a blow is heard creeps over a long ring).
 void ReportLongRing(const Recorder &rec, const std::vector<Blow> &blows, int64_t pressed, const TBellSound &sound,
-                    const std::string &font)
+                    const std::string &font, int64_t lead)
 {
     const size_t frames = rec.Frames.size() / 2;
     std::vector<float> mono(frames);
@@ -226,8 +227,14 @@ void ReportLongRing(const Recorder &rec, const std::vector<Blow> &blows, int64_t
     // How much later than its time on our clock a blow is heard, as found so far.
     double late = static_cast<double>(MicrosAt(rec, f) - blows[0].due);
     std::vector<double> dueS, heardMs;
-    int missed = 0;
+    int missed = 0, handedLate = 0;
     for (const Blow &b : blows) {
+        // Handed over later than the tie's margin (the ringing thread woke that late on a busy
+        // machine): it could not be placed on its time, and is counted apart.
+        if (b.handed > b.due - lead + TClockTie::Margin) {
+            ++handedLate;
+            continue;
+        }
         double score = 0;
         const long at = FindOnset(mono, templates[static_cast<size_t>(b.bell)],
                                   FrameAt(rec, b.due + static_cast<int64_t>(late)), Rate / 30, Rate / 30, &score);
@@ -264,6 +271,7 @@ void ReportLongRing(const Recorder &rec, const std::vector<Blow> &blows, int64_t
     std::printf("server_long_ring_seconds: %.1f s\n", dueS.empty() ? 0.0 : dueS.back());
     std::printf("server_long_ring_blows: %zu count\n", blows.size());
     std::printf("server_long_ring_blows_not_found: %d count\n", missed);
+    std::printf("server_long_ring_blows_handed_over_late: %d count\n", handedLate);
     // The recording keeps the server's clock: a blow heard later and later on ours is on an
     // output that runs fast (its frames go by quicker than our clock says).
     std::printf("server_long_ring_output_rate: %+.1f ppm\n", slope * 1000.0);
@@ -355,11 +363,12 @@ int main(int argc, char **argv)
             TEventLoopClock clock;
             BenchControls controls;
             pressed = RingPlainBobMajor(sound, store, clock, controls, longSeconds,
-                                        [&](int bell, int64_t due, int64_t) { longBlows.push_back({bell, due}); });
+                                        [&](int bell, int64_t due, int64_t handed) { longBlows.push_back({bell, due, handed}); });
             std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         }
         const bool opened = sound.Opened;
         const std::string font = out.SoundFontUsed();
+        const int64_t lead = out.LeadMicros();
         std::printf("ringing_server: pulseaudio (private instance, null sink), one long ring\n");
         std::printf("server_period: %d frames\n", out.PeriodFrames());
         std::printf("server_clock_ties: %d count\n", out.Anchors());
@@ -372,7 +381,7 @@ int main(int argc, char **argv)
                         log.c_str());
             return 1;
         }
-        ReportLongRing(rec, longBlows, pressed, sound, font);
+        ReportLongRing(rec, longBlows, pressed, sound, font, lead);
         if (!std::getenv("BENCH_RINGING_SERVER_KEEP")) fs::remove_all(dir, ec);
         return 0;
     }
