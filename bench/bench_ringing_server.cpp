@@ -235,10 +235,16 @@ void ReportLongRing(const Recorder &rec, const std::vector<Blow> &blows, int64_t
             ++handedLate;
             continue;
         }
+        // Near where the blows before it were heard; failing that (the tie moved after the
+        // server ran dry), further off, taking only a close match.
         double score = 0;
-        const long at = FindOnset(mono, templates[static_cast<size_t>(b.bell)],
-                                  FrameAt(rec, b.due + static_cast<int64_t>(late)), Rate / 30, Rate / 30, &score);
+        const long around = FrameAt(rec, b.due + static_cast<int64_t>(late));
+        long at = FindOnset(mono, templates[static_cast<size_t>(b.bell)], around, Rate / 200, Rate / 200, &score);
         if (at < 0 || score < 0.5) {
+            at = FindOnset(mono, templates[static_cast<size_t>(b.bell)], around, Rate / 8, Rate / 8, &score);
+            if (score < 0.8) at = -1;
+        }
+        if (at < 0) {
             ++missed;
             continue;
         }
@@ -268,6 +274,23 @@ void ReportLongRing(const Recorder &rec, const std::vector<Blow> &blows, int64_t
         if (std::getenv("BENCH_RINGING_SERVER_DETAIL"))
             std::printf("blow at %.3f s heard %+.3f ms off the line\n", dueS[i], heardMs[i] - (intercept + slope * dueS[i]));
     }
+    // Holes: the server ran dry (exact silence of a millisecond or more between the first
+    // sound and the last); each shifts the blows after it by its length.
+    size_t last = std::min(frames, static_cast<size_t>(std::max<long>(0, FrameAt(rec, blows.back().due + 1000000))));
+    while (last > static_cast<size_t>(f) && SilentFrame(rec, last - 1)) --last;
+    int holes = 0;
+    for (size_t g = static_cast<size_t>(f); g < last;) {
+        size_t end = g;
+        while (end < last && SilentFrame(rec, end)) ++end;
+        if (end - g >= static_cast<size_t>(Rate / 1000)) {
+            ++holes;
+            if (std::getenv("BENCH_RINGING_SERVER_DETAIL"))
+                std::printf("hole at %.3f s: %.1f ms\n", static_cast<double>(g - static_cast<size_t>(f)) / Rate,
+                            1000.0 * static_cast<double>(end - g) / Rate);
+        }
+        g = std::max(end, g + 1);
+    }
+    std::printf("server_long_ring_holes: %d count\n", holes);
     std::printf("server_long_ring_seconds: %.1f s\n", dueS.empty() ? 0.0 : dueS.back());
     std::printf("server_long_ring_blows: %zu count\n", blows.size());
     std::printf("server_long_ring_blows_not_found: %d count\n", missed);
