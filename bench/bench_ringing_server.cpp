@@ -226,7 +226,7 @@ void ReportLongRing(const Recorder &rec, const std::vector<Blow> &blows, int64_t
     }
     // How much later than its time on our clock a blow is heard, as found so far.
     double late = static_cast<double>(MicrosAt(rec, f) - blows[0].due);
-    std::vector<double> dueS, heardMs;
+    std::vector<double> dueS, heardMs, scores;
     int missed = 0, handedLate = 0;
     for (const Blow &b : blows) {
         // Handed over later than the tie's margin (the ringing thread woke that late on a busy
@@ -248,6 +248,7 @@ void ReportLongRing(const Recorder &rec, const std::vector<Blow> &blows, int64_t
             ++missed;
             continue;
         }
+        scores.push_back(score);
         const double heard = static_cast<double>(MicrosAt(rec, at) - b.due);
         late += (heard - late) / 8;
         dueS.push_back(static_cast<double>(b.due - blows[0].due) * 1e-6);
@@ -272,7 +273,8 @@ void ReportLongRing(const Recorder &rec, const std::vector<Blow> &blows, int64_t
             worstAt = dueS[i];
         }
         if (std::getenv("BENCH_RINGING_SERVER_DETAIL"))
-            std::printf("blow at %.3f s heard %+.3f ms off the line\n", dueS[i], heardMs[i] - (intercept + slope * dueS[i]));
+            std::printf("blow at %.3f s heard %+.3f ms off the line score %.3f\n", dueS[i],
+                        heardMs[i] - (intercept + slope * dueS[i]), scores[i]);
     }
     // Holes: the server ran dry (exact silence of a millisecond or more between the first
     // sound and the last); each shifts the blows after it by its length.
