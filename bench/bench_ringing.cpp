@@ -1,9 +1,11 @@
 // The ringing's timing, measured where the ear meets it: eight bells of Plain Bob Major at
-// 237 ms, one bell 50 % quick with Strict rhythm, rung for over 30 seconds through the real
-// ringing and the real synthesiser rendering into a WAV file at the real-time pace. Each
-// blow's onset is found in the file and set against the ideal schedule of the striking rules.
+// 237 ms, one bell 50 % quick with Strict rhythm, rung for two and a half minutes through the
+// real ringing and the real synthesiser rendering into a WAV file at the pace of a sound card
+// whose clock runs 150 parts per million fast. Each blow's onset is found in the file and set
+// against the ideal schedule of the striking rules: the output's rate against our clock is
+// the straight line through them, and a blow's error is how far it is off that line.
 //
-//   bench_ringing [seconds] [file.wav] [period frames]
+//   bench_ringing [seconds] [file.wav] [period frames] [file clock ppm]
 #include <QCoreApplication>
 
 #include <fluidsynth.h>
@@ -104,13 +106,14 @@ double Percentile(std::vector<double> v, double q)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 31.0;
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 150.0;
     const std::string wav =
         argc > 2 ? argv[2] : (std::filesystem::temp_directory_path() / "bench_ringing.wav").string();
 
     // The program's own audio period and look-ahead, unless a period is asked for.
     TFluidOptions options{"", {"file"}, wav};
     options.PeriodFrames = argc > 3 ? std::atoi(argv[3]) : 0;
+    options.FileClockPpm = argc > 4 ? std::atof(argv[4]) : 150.0;
     BenchSound bench(options);
     TFluidMidiOut &out = *bench.Out;
     TBellSound &sound = bench.Sound;
@@ -123,17 +126,21 @@ int main(int argc, char **argv)
     TEventLoopClock clock;
     BenchControls controls;
     std::vector<Blow> blows;
+    // Where each blow was put on the synthesiser's clock, which follows the output's: known
+    // once it has been handed over, so when the next one comes.
+    std::vector<int64_t> synthDue;
     const double cpu0 = ThreadCpuSeconds();
     const int64_t start = RingPlainBobMajor(sound, store, clock, controls, seconds, [&](int bell, int64_t due, int64_t handed) {
+        if (!blows.empty()) synthDue.push_back(out.SynthMicros(blows.back().due));
         blows.push_back({bell, due, handed});
     });
+    if (!blows.empty()) synthDue.push_back(out.SynthMicros(blows.back().due));
     const double cpu = ThreadCpuSeconds() - cpu0;
     const double wall = static_cast<double>(clock.NowMicros() - start) * 1e-6;
     // The last blows are still in the synthesiser's queue: let them be rendered.
-    std::vector<int64_t> synthDue;
-    for (const Blow &b : blows) synthDue.push_back(out.SynthMicros(b.due));
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     const std::string font = out.SoundFontUsed();
+    const int ties = out.Anchors(), dropped = out.Dropped;
     const double rateSetting = out.SampleRate();
     sound.Close();
 
@@ -154,12 +161,19 @@ int main(int argc, char **argv)
     const char *tl = std::getenv("BENCH_RINGING_TEMPLATE");
     const auto templates = RenderTemplates(sound, font, rateSetting, tl ? static_cast<size_t>(std::atoi(tl)) : 1024);
 
-    // Onsets in the file; the error of each against the ideal schedule, after the one fixed
-    // latency of the whole run (the median) is taken off.
+    // Onsets in the file against the ideal schedule: the straight line through them is the
+    // output's rate against our clock (and the fixed latency of the whole run); the error of
+    // each blow is how far it is off that line. A blow handed over later than the tie's margin
+    // (the ringing thread woke that late on a busy machine) could not be placed on its time,
+    // and is counted apart.
     std::vector<double> offsetMs, timeS, latencyMs;
-    int onGrid = 0, found = 0;
+    int onGrid = 0, found = 0, handedLate = 0;
     long firstSample = -1;
     for (size_t i = 0; i < blows.size(); ++i) {
+        if (blows[i].handed > blows[i].due - out.LeadMicros() + TClockTie::Margin) {
+            ++handedLate;
+            continue;
+        }
         const long around = static_cast<long>(std::llround(static_cast<double>(synthDue[i]) * 1e-6 * rate));
         const long s = FindOnset(x, templates[static_cast<size_t>(blows[i].bell)], around, rate / 500, rate / 100);
         if (s < 0) continue;
@@ -168,22 +182,11 @@ int main(int argc, char **argv)
         if ((s - firstSample) % 64 == 0) ++onGrid;
         offsetMs.push_back(1000.0 * static_cast<double>(s) / rate - static_cast<double>(ideal[i]));
         if (std::getenv("BENCH_RINGING_DETAIL"))
-            std::printf("blow %zu bell %d expected %ld found %ld (%+ld) grid %ld\n", i + 1, blows[i].bell, around, s,
-                        s - around, (s - firstSample) % 64);
+            std::printf("blow %zu bell %d ideal %ld expected %ld found %ld (%+ld) grid %ld\n", i + 1, blows[i].bell,
+                        static_cast<long>(ideal[i]), around, s, s - around, (s - firstSample) % 64);
         timeS.push_back(static_cast<double>(ideal[i]) * 1e-3);
         latencyMs.push_back(1000.0 * static_cast<double>(s) / rate - static_cast<double>(synthDue[i]) * 1e-3);
     }
-    std::vector<double> sorted = offsetMs;
-    std::sort(sorted.begin(), sorted.end());
-    const double median = sorted.empty() ? 0 : sorted[sorted.size() / 2];
-    std::vector<double> err;
-    double sum = 0, maxErr = 0;
-    for (double o : offsetMs) {
-        err.push_back(std::fabs(o - median));
-        sum += err.back();
-        maxErr = std::max(maxErr, err.back());
-    }
-    // Drift: the slope of the onset errors over the run, as milliseconds over its length.
     double sx = 0, sy = 0, sxx = 0, sxy = 0;
     for (size_t i = 0; i < offsetMs.size(); ++i) {
         sx += timeS[i];
@@ -192,9 +195,19 @@ int main(int argc, char **argv)
         sxy += timeS[i] * offsetMs[i];
     }
     const double n = static_cast<double>(offsetMs.size());
-    const double slope = n > 1 ? (n * sxy - sx * sy) / (n * sxx - sx * sx) : 0;
+    const double slope = n > 1 ? (n * sxy - sx * sy) / (n * sxx - sx * sx) : 0; // ms a second
+    const double intercept = n > 0 ? (sy - slope * sx) / n : 0;
     const double span = timeS.empty() ? 0 : timeS.back() - timeS.front();
-
+    std::vector<double> err;
+    double sum = 0, maxErr = 0, worstAt = 0;
+    for (size_t i = 0; i < offsetMs.size(); ++i) {
+        err.push_back(std::fabs(offsetMs[i] - (intercept + slope * timeS[i])));
+        sum += err.back();
+        if (err.back() > maxErr) {
+            maxErr = err.back();
+            worstAt = timeS[i];
+        }
+    }
     std::vector<double> lateMs;
     for (const Blow &b : blows)
         lateMs.push_back(static_cast<double>(b.handed - (b.due - out.LeadMicros())) * 1e-3);
@@ -206,10 +219,16 @@ int main(int argc, char **argv)
     std::printf("schedule_mismatches: %d count\n", mismatches);
     std::printf("onsets_found: %d count\n", found);
     std::printf("onsets_on_audio_block_grid: %.1f %%\n", found ? 100.0 * onGrid / found : 0.0);
-    std::printf("onset_error_mean: %.3f ms\n", err.empty() ? 0.0 : sum / static_cast<double>(err.size()));
-    std::printf("onset_error_p99: %.3f ms\n", Percentile(err, 0.99));
-    std::printf("onset_error_max: %.3f ms\n", maxErr);
+    std::printf("clock_ties: %d count\n", ties);
+    std::printf("blows_dropped_late: %d count\n", dropped);
+    std::printf("blows_handed_over_late: %d count\n", handedLate);
+    std::printf("file_clock_set: %+.1f ppm\n", options.FileClockPpm);
+    std::printf("output_rate: %+.1f ppm\n", slope * 1000.0);
     std::printf("onset_drift_over_run: %.3f ms\n", slope * span);
+    std::printf("onset_error_after_rate_mean: %.3f ms\n", err.empty() ? 0.0 : sum / static_cast<double>(err.size()));
+    std::printf("onset_error_after_rate_p99: %.3f ms\n", Percentile(err, 0.99));
+    std::printf("onset_error_after_rate_max: %.3f ms\n", maxErr);
+    std::printf("onset_error_after_rate_worst_at: %.1f s\n", worstAt);
     // From a blow's intended time to its onset in the file: the synthesiser's audio block.
     std::printf("output_latency: %.3f ms\n", Percentile(latencyMs, 0.5));
     std::printf("wakeup_late_p99: %.3f ms\n", Percentile(lateMs, 0.99));

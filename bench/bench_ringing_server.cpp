@@ -14,11 +14,17 @@
 // Last, a ring during which the server stops for a second and a half (as a stalled server
 // does) and comes back: how many blows were heard bunched together after it came back.
 //
+// With --long, only a long ring is rung instead (ringers practise for many minutes at a
+// time): each blow is found in the recording, the straight line through them against the
+// blows' times gives the output's rate against our clock, and how far each blow is off that
+// line is its error.
+//
 // The sound server is a private instance of PulseAudio, started and ended here in a folder of
 // its own, so a desktop's own server is never touched. Where none is installed the benchmark
 // says so and measures nothing.
 //
 //   bench_ringing_server [seconds] [period frames] [rings]
+//   bench_ringing_server --long seconds [period frames]
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -34,6 +40,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -185,6 +192,7 @@ bool SoundingFrame(const Recorder &rec, size_t f)
 struct Blow {
     int bell;
     int64_t due;
+    int64_t handed = 0; // when it was handed to the sound (the long ring only)
 };
 
 struct ShortRing {
@@ -192,14 +200,126 @@ struct ShortRing {
     std::vector<Blow> blows;
 };
 
+double Percentile(std::vector<double> v, double q)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t i = std::min(v.size() - 1, static_cast<size_t>(std::ceil(q * static_cast<double>(v.size())) - 1));
+    return v[i];
+}
+
+// The long ring's blows on record, once the recording has stopped: the first is found as the
+// first sound after the press; each next one near where the one before it was found to be
+// (the server's clock drifts from ours, so where a blow is heard creeps over a long ring).
+void ReportLongRing(const Recorder &rec, const std::vector<Blow> &blows, int64_t pressed, const TBellSound &sound,
+                    const std::string &font, int64_t lead)
+{
+    const size_t frames = rec.Frames.size() / 2;
+    std::vector<float> mono(frames);
+    for (size_t f = 0; f < frames; ++f) mono[f] = static_cast<float>(rec.Frames[2 * f]) + rec.Frames[2 * f + 1];
+    const auto templates = RenderTemplates(sound, font, Rate, 1024);
+    long f = std::max<long>(0, FrameAt(rec, pressed));
+    while (f < static_cast<long>(frames) && !SoundingFrame(rec, static_cast<size_t>(f))) ++f;
+    if (blows.empty() || f >= static_cast<long>(frames)) {
+        std::printf("server_long_ring: nothing was heard\n");
+        return;
+    }
+    // How much later than its time on our clock a blow is heard, as found so far.
+    double late = static_cast<double>(MicrosAt(rec, f) - blows[0].due);
+    std::vector<double> dueS, heardMs, scores;
+    int missed = 0, handedLate = 0;
+    for (const Blow &b : blows) {
+        // Handed over later than the tie's margin (the ringing thread woke that late on a busy
+        // machine): it could not be placed on its time, and is counted apart.
+        if (b.handed > b.due - lead + TClockTie::Margin) {
+            ++handedLate;
+            continue;
+        }
+        // Near where the blows before it were heard; failing that (the tie moved after the
+        // server ran dry), further off, taking only a close match.
+        double score = 0;
+        const long around = FrameAt(rec, b.due + static_cast<int64_t>(late));
+        long at = FindOnset(mono, templates[static_cast<size_t>(b.bell)], around, Rate / 200, Rate / 200, &score);
+        if (at < 0 || score < 0.5) {
+            at = FindOnset(mono, templates[static_cast<size_t>(b.bell)], around, Rate / 8, Rate / 8, &score);
+            if (score < 0.8) at = -1;
+        }
+        if (at < 0) {
+            ++missed;
+            continue;
+        }
+        scores.push_back(score);
+        const double heard = static_cast<double>(MicrosAt(rec, at) - b.due);
+        late += (heard - late) / 8;
+        dueS.push_back(static_cast<double>(b.due - blows[0].due) * 1e-6);
+        heardMs.push_back(heard * 1e-3);
+    }
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (size_t i = 0; i < dueS.size(); ++i) {
+        sx += dueS[i];
+        sy += heardMs[i];
+        sxx += dueS[i] * dueS[i];
+        sxy += dueS[i] * heardMs[i];
+    }
+    const double n = static_cast<double>(dueS.size());
+    const double slope = n > 1 ? (n * sxy - sx * sy) / (n * sxx - sx * sx) : 0; // ms a second
+    const double intercept = n > 0 ? (sy - slope * sx) / n : 0;
+    std::vector<double> err;
+    double worst = 0, worstAt = 0;
+    for (size_t i = 0; i < dueS.size(); ++i) {
+        err.push_back(std::fabs(heardMs[i] - (intercept + slope * dueS[i])));
+        if (err.back() > worst) {
+            worst = err.back();
+            worstAt = dueS[i];
+        }
+        if (std::getenv("BENCH_RINGING_SERVER_DETAIL"))
+            std::printf("blow at %.3f s heard %+.3f ms off the line score %.3f\n", dueS[i],
+                        heardMs[i] - (intercept + slope * dueS[i]), scores[i]);
+    }
+    // Holes: the server ran dry (exact silence of a millisecond or more between the first
+    // sound and the last); each shifts the blows after it by its length.
+    size_t last = std::min(frames, static_cast<size_t>(std::max<long>(0, FrameAt(rec, blows.back().due + 1000000))));
+    while (last > static_cast<size_t>(f) && SilentFrame(rec, last - 1)) --last;
+    int holes = 0;
+    for (size_t g = static_cast<size_t>(f); g < last;) {
+        size_t end = g;
+        while (end < last && SilentFrame(rec, end)) ++end;
+        if (end - g >= static_cast<size_t>(Rate / 1000)) {
+            ++holes;
+            if (std::getenv("BENCH_RINGING_SERVER_DETAIL"))
+                std::printf("hole at %.3f s: %.1f ms\n", static_cast<double>(g - static_cast<size_t>(f)) / Rate,
+                            1000.0 * static_cast<double>(end - g) / Rate);
+        }
+        g = std::max(end, g + 1);
+    }
+    std::printf("server_long_ring_holes: %d count\n", holes);
+    std::printf("server_long_ring_seconds: %.1f s\n", dueS.empty() ? 0.0 : dueS.back());
+    std::printf("server_long_ring_blows: %zu count\n", blows.size());
+    std::printf("server_long_ring_blows_not_found: %d count\n", missed);
+    std::printf("server_long_ring_blows_handed_over_late: %d count\n", handedLate);
+    // The recording keeps the server's clock: a blow heard later and later on ours is on an
+    // output that runs fast (its frames go by quicker than our clock says).
+    std::printf("server_long_ring_output_rate: %+.1f ppm\n", slope * 1000.0);
+    std::printf("server_long_ring_delay: %.1f ms\n", intercept);
+    std::printf("server_long_ring_error_after_rate_p99: %.3f ms\n", Percentile(err, 0.99));
+    std::printf("server_long_ring_error_after_rate_max: %.3f ms\n", worst);
+    std::printf("server_long_ring_worst_at: %.1f s\n", worstAt);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 30.0;
-    const int period = argc > 2 ? std::atoi(argv[2]) : 0;
-    const int rings = argc > 3 ? std::atoi(argv[3]) : 10;
+    double longSeconds = 0;
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--long" && i + 1 < argc) longSeconds = std::atof(argv[++i]);
+        else args.push_back(argv[i]);
+    }
+    const double seconds = args.size() > 0 ? std::atof(args[0].c_str()) : 30.0;
+    const int period = args.size() > 1 ? std::atoi(args[1].c_str()) : 0;
+    const int rings = args.size() > 2 ? std::atoi(args[2].c_str()) : 10;
 
     const std::string pulseaudio = Which("pulseaudio"), pactl = Which("pactl");
     if (pulseaudio.empty() || pactl.empty()) {
@@ -259,6 +379,37 @@ int main(int argc, char **argv)
     BenchSound bench(options);
     TBellSound &sound = bench.Sound;
     TFluidMidiOut &out = *bench.Out;
+
+    if (longSeconds > 0) {
+        std::vector<Blow> longBlows;
+        int64_t pressed = 0;
+        if (sound.Opened) {
+            TMethStore store;
+            TEventLoopClock clock;
+            BenchControls controls;
+            pressed = RingPlainBobMajor(sound, store, clock, controls, longSeconds,
+                                        [&](int bell, int64_t due, int64_t handed) { longBlows.push_back({bell, due, handed}); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        }
+        const bool opened = sound.Opened;
+        const std::string font = out.SoundFontUsed();
+        const int64_t lead = out.LeadMicros();
+        std::printf("ringing_server: pulseaudio (private instance, null sink), one long ring\n");
+        std::printf("server_period: %d frames\n", out.PeriodFrames());
+        std::printf("server_clock_ties: %d count\n", out.Anchors());
+        std::printf("server_blows_dropped_late: %d count\n", out.Dropped);
+        sound.Close();
+        rec.Stop();
+        End(server, SIGTERM);
+        if (!opened) {
+            std::printf("ringing_server: the synthesiser could not play through the private PulseAudio (see %s)\n",
+                        log.c_str());
+            return 1;
+        }
+        ReportLongRing(rec, longBlows, pressed, sound, font, lead);
+        if (!std::getenv("BENCH_RINGING_SERVER_KEEP")) fs::remove_all(dir, ec);
+        return 0;
+    }
 
     // Dropouts: every core busy for the whole ring.
     int blows = 0;

@@ -77,18 +77,34 @@ std::string BestSoundFont()
            })->string();
 }
 
-int64_t TClockTie::Offset(int64_t Now, int64_t SynthNow, int64_t Due, std::optional<int64_t> Front)
+namespace {
+
+// Blows in a row with the steady front off the line before the output counts as moved: longer
+// than the few seconds the steady front takes to settle after a moment's unsteadiness.
+constexpr int StrayBlows = 20;
+// How much earlier than the front the steady front may be.
+constexpr int64_t SteadyReach = 20000;
+
+} // namespace
+
+int64_t TClockTie::Offset(int64_t Now, int64_t SynthNow, int64_t Due, std::optional<int64_t> Front,
+                          std::optional<int64_t> Steady)
 {
     // The synthesiser's clock is the audio output's, not ours: it runs on the sound card's
-    // crystal and advances in bursts as the output takes audio. It is tied to ours by the
-    // first timed message of a ring; after that the tie follows the output's clock by at most
-    // 50 microseconds a blow (far below hearing), and is tied afresh only when the output has
-    // jumped (a stall, a restart) so far that a message handed over a lead ahead would land
-    // in audio already rendered, or far behind it.
+    // crystal, some hundred parts per million off ours, and advances in bursts as the output
+    // takes audio. It is tied to ours by the first timed message of a ring; after that the tie
+    // follows the output's clock, and is tied afresh only when the output has jumped (a stall,
+    // a restart) so far that a message handed over a lead ahead would land in audio already
+    // rendered, or far behind it.
     //
     // Where the output's front is known, a blow is placed a margin ahead of where the output
     // will have rendered when it is handed over: the same, and the least, delay in every ring,
-    // wherever in a burst the tie was made. Otherwise the moment of the tie stands for it.
+    // wherever in a burst the tie was made. The front is followed along a straight line fitted
+    // to its steadiest (its earliest over a few seconds), which gives the crystal's rate: the
+    // blows keep their beat over a ring of any length, and a sound server that takes audio a
+    // little late now and then moves none of them. Otherwise the moment of the tie stands for
+    // the front, and the drift is followed by at most 50 microseconds a blow (far below
+    // hearing).
     FellBehind = false;
     const int64_t seen = Now - SynthNow; // the front is never later than what is seen now
     // A front more than a burst and a lead before what is seen is out of date (the output
@@ -96,23 +112,47 @@ int64_t TClockTie::Offset(int64_t Now, int64_t SynthNow, int64_t Due, std::optio
     if (Front && *Front < seen - (Burst + Lead)) Front.reset();
     const int64_t target =
         Front ? std::min(*Front, seen) + std::max<int64_t>(0, Lead - Margin) : seen;
+    if (!Front || (Steady && *Steady < seen - (Burst + Lead))) Steady.reset();
+    if (Front && !Steady) Steady = Front;
+    // One further from the front than the unsteadiness it smooths is not the output's clock
+    // (the output was still starting up a few seconds ago, say): the front stands instead.
+    if (Steady && *Steady < *Front - SteadyReach) Steady = Front;
+    const int64_t line = Steady ? std::min(*Steady, seen) + std::max<int64_t>(0, Lead - Margin) : target;
     const int64_t skew = SynthNow - (Now - offset);
     const bool ahead = skew > Lead - 5000, behind = skew < -(Lead + Burst);
     if (!anchored || ahead || behind) {
         FellBehind = anchored && behind;
-        offset = target;
+        // A ring tied afresh on an output that has kept to its line goes on along it.
+        const bool onLine = Front && !ahead && !behind && fitW > 0 && std::llabs(line - Fitted(Due)) <= 5000;
+        if (onLine) {
+            Feed(Due, line);
+            offset = Fitted(Due);
+        } else {
+            ForgetFit(Due, Front ? line : 0);
+            offset = line;
+        }
         anchored = true;
         meanSkew = 0;
         lastDue = Due;
+        strays = 0;
         ++Anchors;
     } else if (Due != lastDue) {
         lastDue = Due;
         if (Front) {
-            // Beyond the front's own unsteadiness (its samples are a few milliseconds apart)
-            // the tie has drifted from it.
-            const int64_t off = target - offset;
-            if (std::llabs(off) > 10000) offset += std::clamp<int64_t>(off, -50, 50);
-            return offset;
+            // A steady front off the line for a few blows is the output's unsteadiness and is
+            // passed over; off it for longer than it takes to settle, the output has moved
+            // (it ran dry and started again), and the tie goes with it.
+            if (fitW > 0 && std::llabs(line - Fitted(Due)) > 5000) {
+                if (++strays < StrayBlows) return offset = Fitted(Due);
+                ForgetFit(Due, line);
+                ++Anchors;
+                strays = 0;
+                return offset = line;
+            }
+            strays = 0;
+            if (fitW <= 0) ForgetFit(Due, line);
+            Feed(Due, line);
+            return offset = Fitted(Due);
         }
         meanSkew += (static_cast<double>(skew) - meanSkew) / 32;
         // The output's clock moves a period at a time, so its skew from ours averages
@@ -126,6 +166,57 @@ int64_t TClockTie::Offset(int64_t Now, int64_t SynthNow, int64_t Due, std::optio
     return offset;
 }
 
+namespace {
+
+// How long the front counts in the line fitted to it: long enough that its unsteadiness of a
+// millisecond or so averages out of the rate, short enough to follow a crystal warming up.
+constexpr double FitSeconds = 120;
+// A rate learnt over fewer blows than these is not carried over to the next tie.
+constexpr double TrustedBlows = 40;
+// Until the front has been followed for this long its rate is taken as what was learnt before.
+constexpr double RatePriorSeconds = 1;
+
+} // namespace
+
+void TClockTie::ForgetFit(int64_t At, int64_t Wanted)
+{
+    // The rate learnt so far stays (the crystal is the same after a stall), once it was learnt
+    // over enough blows to be trusted.
+    if (fitW >= TrustedBlows) priorRate = rate;
+    fitW = fitX = fitY = fitXX = fitXY = 0;
+    fitFrom = fitLast = At;
+    fitBase = Wanted;
+}
+
+void TClockTie::Feed(int64_t At, int64_t Wanted)
+{
+    const double keep = std::exp(-static_cast<double>(std::max<int64_t>(0, At - fitLast)) * 1e-6 / FitSeconds);
+    fitW *= keep;
+    fitX *= keep;
+    fitY *= keep;
+    fitXX *= keep;
+    fitXY *= keep;
+    fitLast = std::max(fitLast, At);
+    const double x = static_cast<double>(At - fitFrom) * 1e-6, y = static_cast<double>(Wanted - fitBase);
+    fitW += 1;
+    fitX += x;
+    fitY += y;
+    fitXX += x * x;
+    fitXY += x * y;
+}
+
+int64_t TClockTie::Fitted(int64_t At)
+{
+    if (fitW <= 0) return offset;
+    const double mx = fitX / fitW, my = fitY / fitW;
+    const double vxx = std::max(0.0, fitXX / fitW - mx * mx), cxy = fitXY / fitW - mx * my;
+    // The rate leans on what was learnt before until the blows span a few seconds.
+    const double prior = RatePriorSeconds * RatePriorSeconds;
+    rate = (cxy + prior * priorRate) / (vxx + prior);
+    const double x = static_cast<double>(At - fitFrom) * 1e-6;
+    return fitBase + std::llround(my + rate * (x - mx));
+}
+
 int64_t LeadForPeriod(int PeriodFrames, double SampleRate)
 {
     const double period = 1e6 * PeriodFrames / (SampleRate > 0 ? SampleRate : 44100.0);
@@ -133,15 +224,18 @@ int64_t LeadForPeriod(int PeriodFrames, double SampleRate)
 }
 
 // Samples of the synthesiser's clock against ours, taken on its audio thread as it renders:
-// a timer event every few milliseconds of sound calls back while its block is rendered. The
-// audio thread runs at a real-time priority and never waits for the window thread: a sample
-// that comes while the window thread is reading them is left out (another follows a few
-// milliseconds of sound later, and the front is the least over several periods).
+// a timer event every millisecond of sound calls back while its block is rendered, so the
+// last sample of a period is at most a millisecond of sound short of its end and the front is
+// seen that closely. The audio thread runs at a real-time priority and never waits for the
+// window thread: a sample that comes while the window thread is reading them is left out
+// (another follows a millisecond of sound later, and the front is the least over several
+// periods).
 struct TFluidMidiOut::TProbe {
-    static constexpr unsigned int EveryMs = 5;
+    static constexpr unsigned int EveryMs = 1;
     std::mutex Lock;
-    // Clock time and clock time minus synthesiser time, the oldest overwritten.
-    std::array<std::pair<int64_t, int64_t>, 256> Samples{};
+    // Clock time and clock time minus synthesiser time, the oldest overwritten: enough for
+    // several of the longest periods.
+    std::array<std::pair<int64_t, int64_t>, 4096> Samples{};
     size_t Count = 0, Next = 0;
     fluid_event_t *Timer = nullptr;
 
@@ -262,6 +356,12 @@ bool TFluidMidiOut::Open()
         Close();
         return false;
     }
+    // The blows' own clients too, before any sound: none is registered while the output runs.
+    for (int i = 0; i < SourcePool; ++i) {
+        const fluid_seq_id_t s = fluid_sequencer_register_client(sequencer, "blow", nullptr, nullptr);
+        if (s == FLUID_FAILED) break;
+        sources.push_back(s);
+    }
     probe = std::make_unique<TProbe>();
     probeDest = fluid_sequencer_register_client(sequencer, "clock probe", &TProbe::Callback, probe.get());
     if (probeDest != FLUID_FAILED) {
@@ -275,16 +375,21 @@ bool TFluidMidiOut::Open()
     std::vector<std::string> drivers = options.Drivers;
     if (drivers.empty()) drivers = {"pulseaudio", "alsa"}; // a sound server first, else the card
     for (const auto &name : drivers) {
+        if (name == "file") {
+            if (StartFile()) {
+                driverName = name;
+                break;
+            }
+            continue;
+        }
         if (fluid_settings_setstr(settings, "audio.driver", name.c_str()) != FLUID_OK) continue;
-        if (name == "file" && !options.FileName.empty())
-            fluid_settings_setstr(settings, "audio.file.name", options.FileName.c_str());
         driver = new_fluid_audio_driver(settings, synth);
         if (driver) {
             driverName = name;
             break;
         }
     }
-    if (!driver) {
+    if (!Sounding()) {
         Close();
         return false;
     }
@@ -305,6 +410,8 @@ void TFluidMidiOut::Close()
     // The output stops first, so nothing renders from a sequencer or synthesiser being taken down.
     if (driver) delete_fluid_audio_driver(driver);
     driver = nullptr;
+    StopFile();
+    // Only then are the sequencer's clients unregistered, with the sequencer itself.
     if (sequencer) delete_fluid_sequencer(sequencer);
     sequencer = nullptr;
     synthDest = -1;
@@ -322,7 +429,7 @@ void TFluidMidiOut::Close()
 
 void TFluidMidiOut::ShortMsg(uint32_t Msg)
 {
-    if (!driver) return;
+    if (!Sounding()) return;
     const int status = MidiStatus(Msg), channel = status & 0x0F;
     const int d1 = MidiData1(Msg) & 0x7F, d2 = MidiData2(Msg) & 0x7F;
     switch (status & 0xF0) {
@@ -342,7 +449,7 @@ void TFluidMidiOut::ShortMsg(uint32_t Msg)
 
 int64_t TFluidMidiOut::NowMicros() const
 {
-    if (!driver || tie.Anchors == 0) return MonotonicMicros();
+    if (!Sounding() || tie.Anchors == 0) return MonotonicMicros();
     return static_cast<int64_t>(fluid_sequencer_get_tick(sequencer)) * 1000 + tie.Current();
 }
 
@@ -355,7 +462,7 @@ unsigned int TFluidMidiOut::PruneHeld()
 
 void TFluidMidiOut::ShortMsgAt(uint32_t Msg, int64_t DueMicros)
 {
-    if (!driver) return;
+    if (!Sounding()) return;
     const int64_t now = MonotonicMicros();
     const int64_t synthNow = static_cast<int64_t>(PruneHeld()) * 1000;
     // The front over the last several periods: long enough to hold a burst's end, short
@@ -363,7 +470,11 @@ void TFluidMidiOut::ShortMsgAt(uint32_t Msg, int64_t DueMicros)
     const std::optional<int64_t> front =
         probe ? probe->Front(now, 2 * PeriodMicros() + 50000, 8 * PeriodMicros()) : std::nullopt;
 
-    const int64_t offset = tie.Offset(now, synthNow, DueMicros, front);
+    // The steady front: the earliest over several seconds, or several periods where they are long.
+    const std::optional<int64_t> steady =
+        probe ? probe->Front(now, 2 * PeriodMicros() + 50000, std::max<int64_t>(8 * PeriodMicros(), 3000000))
+              : std::nullopt;
+    const int64_t offset = tie.Offset(now, synthNow, DueMicros, front, steady);
     // The output stalled: what was handed over before would be heard late, all at once as
     // it comes back; it is withdrawn, and the ringing goes on from the new tie.
     if (tie.FellBehind && !held.empty()) {
@@ -373,7 +484,7 @@ void TFluidMidiOut::ShortMsgAt(uint32_t Msg, int64_t DueMicros)
         }));
         held.clear();
     }
-    int64_t tick = (DueMicros - offset + 500) / 1000; // the sequencer counts milliseconds
+    int64_t tick = BlockTick(DueMicros - offset);
     // One that could not be heard near its time is not heard at all; one a little late
     // sounds at once.
     if (tick * 1000 < synthNow - LateMicros) {
@@ -386,22 +497,80 @@ void TFluidMidiOut::ShortMsgAt(uint32_t Msg, int64_t DueMicros)
     held.push_back({Msg, static_cast<unsigned int>(tick), DueMicros, source});
 }
 
+int64_t TFluidMidiOut::BlockTick(int64_t SynthMicros) const
+{
+    // The sequencer counts whole milliseconds, and the synthesiser starts a note at the
+    // beginning of one of its blocks of 64 frames (about 1.45 ms): a message goes out in the
+    // first block whose start, in whole milliseconds, has reached its time. The time given is
+    // the one that starts it in the block nearest the blow's own time, so rounding to the
+    // millisecond adds nothing to the block's own half-block of unsteadiness.
+    const double block = 64e6 / sampleRate;
+    const double nearest = std::round(static_cast<double>(SynthMicros) / block);
+    return static_cast<int64_t>(std::floor(nearest * block / 1000.0));
+}
+
 short TFluidMidiOut::SourceFor(int64_t Due)
 {
     for (const THeld &h : held)
         if (h.Due == Due) return h.Source;
     for (const short s : sources)
         if (std::none_of(held.begin(), held.end(), [s](const THeld &h) { return h.Source == s; })) return s;
-    // A client that only sends (no callback); the sequencer frees it with itself.
-    const fluid_seq_id_t s = fluid_sequencer_register_client(sequencer, "blow", nullptr, nullptr);
-    if (s == FLUID_FAILED) return -1;
-    sources.push_back(s);
-    return s;
+    if (sources.empty()) return -1;
+    // Every client holds a blow still to sound. This one shares the client of the blow due
+    // last: a withdrawal takes a blow and all after it, so the two mostly go together, and
+    // where only this one goes the other is handed over again.
+    if (held.empty()) return sources.front();
+    return std::max_element(held.begin(), held.end(), [](const THeld &a, const THeld &b) { return a.Due < b.Due; })
+        ->Source;
+}
+
+int TFluidMidiOut::SequencerClients() const { return sequencer ? fluid_sequencer_count_clients(sequencer) : 0; }
+
+bool TFluidMidiOut::StartFile()
+{
+    if (!options.FileName.empty()) fluid_settings_setstr(settings, "audio.file.name", options.FileName.c_str());
+    renderer = new_fluid_file_renderer(synth);
+    if (!renderer) return false;
+    fileRunning = true;
+    fileThread = std::thread([this] { RunFile(); });
+    return true;
+}
+
+void TFluidMidiOut::RunFile()
+{
+    // A sound card takes a period as soon as the one before has played on its own crystal:
+    // the file keeps that pace from the frames it holds, not from the system's clock, so its
+    // clock drifts from ours as a card's does (by FileClockPpm).
+    const double rate = sampleRate * (1.0 + options.FileClockPpm * 1e-6);
+    const auto start = std::chrono::steady_clock::now();
+    int64_t frames = 0;
+    std::unique_lock<std::mutex> lock(fileLock);
+    while (fileRunning) {
+        lock.unlock();
+        const bool written = fluid_file_renderer_process_block(renderer) == FLUID_OK;
+        lock.lock();
+        if (!written) break;
+        frames += PeriodFrames();
+        const auto next = start + std::chrono::microseconds(static_cast<int64_t>(1e6 * static_cast<double>(frames) / rate));
+        fileWake.wait_until(lock, next, [this] { return !fileRunning; });
+    }
+}
+
+void TFluidMidiOut::StopFile()
+{
+    {
+        std::lock_guard<std::mutex> lock(fileLock);
+        fileRunning = false;
+    }
+    fileWake.notify_all();
+    if (fileThread.joinable()) fileThread.join();
+    if (renderer) delete_fluid_file_renderer(renderer);
+    renderer = nullptr;
 }
 
 std::vector<int64_t> TFluidMidiOut::Withdraw(int64_t FromMicros)
 {
-    if (!driver) return {};
+    if (!Sounding()) return {};
     PruneHeld();
     std::vector<int64_t> dues;
     for (const THeld &h : held)

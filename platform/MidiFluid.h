@@ -6,10 +6,13 @@
 // synthesiser's own sample clock; messages sent at once go straight to the synthesiser.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Midi.h"
@@ -18,13 +21,16 @@ struct _fluid_hashtable_t;
 struct _fluid_synth_t;
 struct _fluid_audio_driver_t;
 struct _fluid_sequencer_t;
+struct _fluid_file_renderer_t;
 
 struct TFluidOptions {
     // Empty: the best General MIDI soundfont installed (BestSoundFont).
     std::string SoundFont;
     // The audio drivers tried in turn; empty: the default audio output.
     std::vector<std::string> Drivers;
-    // With the driver "file": the sound file written (its type from the extension).
+    // With the driver "file": the sound file written (its type from the extension). It is
+    // written as a sound card plays: a period at a time, each when the sound before it has
+    // had its time on the file's own clock.
     std::string FileName;
     // How far ahead a timed message is to be handed over: enough to cover the audio
     // output's own buffering, short enough that Stop still sounds prompt. 0: worked out from
@@ -34,6 +40,9 @@ struct TFluidOptions {
     // a sound server, how much it keeps queued there. Too short a period lets a busy machine
     // run the server dry, and the ringing drops out. 0: DefaultPeriodFrames.
     int PeriodFrames = 0;
+    // With the driver "file": how much faster the file's clock runs than the system's, in
+    // parts per million, as a sound card's crystal runs a little off (a slower one negative).
+    double FileClockPpm = 0;
 };
 
 // The audio period used unless another is asked for.
@@ -57,7 +66,10 @@ class TClockTie {
 public:
     // BurstMicros: how far the output's clock moves at a time (its audio period).
     explicit TClockTie(int64_t LeadMicros, int64_t BurstMicros = 0) : Lead(LeadMicros), Burst(BurstMicros) {}
-    int64_t Offset(int64_t Now, int64_t SynthNow, int64_t Due, std::optional<int64_t> Front = std::nullopt);
+    // Steady, when known, is the front at its earliest over the last few seconds: the output's
+    // clock itself, without the moments a sound server takes audio a little late.
+    int64_t Offset(int64_t Now, int64_t SynthNow, int64_t Due, std::optional<int64_t> Front = std::nullopt,
+                   std::optional<int64_t> Steady = std::nullopt);
     int64_t Current() const { return offset; }
     // The next message ties the clocks afresh.
     void Retie() { anchored = false; }
@@ -73,9 +85,26 @@ public:
     // what was handed over before it would be heard late.
     bool FellBehind = false;
 
+    // The output's clock against ours as learnt from its front: how many microseconds a
+    // second the front gains (a slow output's front gains on ours).
+    double Rate() const { return rate; }
+
 private:
     int64_t offset = 0;
     bool anchored = false;
+    // The front (as the offset it asks for) against our clock over the last minutes of
+    // blows, fitted with a straight line: the output's rate against ours, so a blow follows
+    // the output's crystal smoothly, whatever the drift, without the front's own unsteadiness.
+    // Times in seconds from fitFrom, offsets in microseconds from fitBase; older blows count
+    // for less.
+    double fitW = 0, fitX = 0, fitY = 0, fitXX = 0, fitXY = 0;
+    int64_t fitFrom = 0, fitBase = 0, fitLast = 0;
+    double rate = 0, priorRate = 0;
+    // Blows in a row whose steady front was off the line.
+    int strays = 0;
+    void Feed(int64_t At, int64_t Wanted);
+    void ForgetFit(int64_t At, int64_t Wanted);
+    int64_t Fitted(int64_t At);
     // The output's clock against ours, smoothed over the last blows, and the blow it was
     // last measured for.
     double meanSkew = 0;
@@ -121,12 +150,32 @@ public:
     int PeriodFrames() const { return options.PeriodFrames > 0 ? options.PeriodFrames : DefaultPeriodFrames; }
     int64_t PeriodMicros() const { return static_cast<int64_t>(1e6 * PeriodFrames() / sampleRate); }
 
+    // The sequencer clients a blow can be sent from, all registered before any sound is
+    // rendered: the sequencer's list of clients is not guarded against the audio thread, which
+    // walks it for every message it renders, so it is never changed while the output runs.
+    // Blows held at once beyond these share the client of the blow due last.
+    static constexpr int SourcePool = 32;
+    // The clients registered with the sequencer now (the synthesiser, the clock probe and
+    // the blows' own); 0 while closed.
+    int SequencerClients() const;
+
 private:
     TFluidOptions options;
     _fluid_hashtable_t *settings = nullptr;
     _fluid_synth_t *synth = nullptr;
     _fluid_sequencer_t *sequencer = nullptr;
     _fluid_audio_driver_t *driver = nullptr;
+    // The file output: the renderer and the thread that paces it, a period at a time.
+    _fluid_file_renderer_t *renderer = nullptr;
+    std::thread fileThread;
+    std::mutex fileLock;
+    std::condition_variable fileWake;
+    bool fileRunning = false;
+    bool StartFile();
+    void StopFile();
+    void RunFile();
+    // Sound is being made (through an audio driver or into the file).
+    bool Sounding() const { return driver || renderer; }
     short synthDest = -1;
     double sampleRate = 44100.0;
     std::string soundFont;
@@ -150,12 +199,14 @@ private:
         short Source;
     };
     std::vector<THeld> held;
-    // The sending clients registered with the sequencer so far: as many as blows have been
-    // held at once.
+    // The sending clients registered with the sequencer before the output started.
     std::vector<short> sources;
     // The client of the blow due at Due: the one its messages already have, else one that no
-    // held message has (-1, any, should the sequencer take no more).
+    // held message has, else that of the held blow due last (-1, any, should the sequencer
+    // have taken none).
     short SourceFor(int64_t Due);
+    // The sequencer's time (milliseconds) for a message due at SynthMicros on its clock.
+    int64_t BlockTick(int64_t SynthMicros) const;
     void Send(uint32_t Msg, unsigned int Tick, short Source);
     // Forgets the held messages the synthesiser has rendered; gives its time in milliseconds.
     unsigned int PruneHeld();

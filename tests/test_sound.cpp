@@ -2,6 +2,9 @@
 // the recording output; and the synthesiser output opening, failing cleanly and sounding.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -486,6 +489,54 @@ void WaitRendered(const std::string &wav, double Seconds)
     }
 }
 
+// A folder of the run's own under the temporary folder: test programs that run at once
+// (this one and its sanitiser build) never write the same file. Removed with the object.
+struct TempFolder {
+    std::filesystem::path Path;
+    TempFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "test_sound.XXXXXX").string();
+        if (mkdtemp(pattern.data())) Path = pattern;
+    }
+    ~TempFolder()
+    {
+        std::error_code ec;
+        if (!Path.empty()) std::filesystem::remove_all(Path, ec);
+    }
+    std::string File(const std::string &Name) const { return (Path / Name).string(); }
+};
+
+// Where a bell is struck in the file: the loudest moment of each 5 ms rises well above the
+// loudest of the 30 ms before (a bell's tail only dies away). Gives the sample of each.
+std::vector<size_t> Strikes(const std::vector<int16_t> &left, int rate)
+{
+    const size_t window = static_cast<size_t>(rate / 200);
+    std::vector<int> peaks;
+    for (size_t at = 0; at + window <= left.size(); at += window) {
+        int p = 0;
+        for (size_t i = at; i < at + window; ++i) p = std::max(p, std::abs(static_cast<int>(left[i])));
+        peaks.push_back(p);
+    }
+    std::vector<size_t> strikes;
+    for (size_t k = 0; k < peaks.size(); ++k) {
+        int before = 0;
+        for (size_t j = k >= 6 ? k - 6 : 0; j < k; ++j) before = std::max(before, peaks[j]);
+        // The attack may take two windows: it counts once.
+        if (peaks[k] > 30 && peaks[k] > 2 * before + 30 && (strikes.empty() || k * window > strikes.back() + 4 * window))
+            strikes.push_back(k * window);
+    }
+    return strikes;
+}
+
+// The strikes heard between two times on the synthesiser's clock (microseconds).
+size_t StrikesBetween(const std::vector<size_t> &strikes, int rate, int64_t From, int64_t To)
+{
+    return static_cast<size_t>(std::count_if(strikes.begin(), strikes.end(), [&](size_t s) {
+        const double us = 1e6 * static_cast<double>(s) / rate;
+        return us >= static_cast<double>(From) && us < static_cast<double>(To);
+    }));
+}
+
 // The left channel of the file, once the output has closed it.
 std::vector<int16_t> RenderedLeft(TBellSound &sound, const std::string &wav, int &rate)
 {
@@ -517,15 +568,15 @@ void ExpectFirstSoundAt(const std::vector<int16_t> &left, int rate, int64_t synt
 
 // The file output on the best soundfont, rendering into a file of the test's own.
 struct RenderedFile : ::testing::Test {
+    TempFolder folder;
     std::string wav;
     std::shared_ptr<TFluidMidiOut> out;
     std::unique_ptr<TBellSound> sound;
     void SetUp() override
     {
         if (BestSoundFont().empty()) GTEST_SKIP() << "no GM soundfont installed";
-        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        wav = (std::filesystem::temp_directory_path() / ("test_sound_" + name + ".wav")).string();
-        std::filesystem::remove(wav);
+        ASSERT_FALSE(folder.Path.empty()) << "no temporary folder";
+        wav = folder.File("rendered.wav");
         out = std::make_shared<TFluidMidiOut>(TFluidOptions{"", {"file"}, wav, 40000});
         sound = std::make_unique<TBellSound>(out);
         sound->OpenWaitMs = SoundBoundMs;
@@ -537,7 +588,6 @@ struct RenderedFile : ::testing::Test {
     {
         sound.reset();
         out.reset();
-        if (!wav.empty()) std::filesystem::remove(wav);
     }
 };
 
@@ -573,7 +623,8 @@ TEST_F(RenderedFile, AWithdrawnBlowIsNeverRendered)
 }
 
 // Stop withdraws the blows after the one whose wait is running: that one stays where it was
-// handed over, and is rendered at its time.
+// handed over, and is rendered at its time; the file goes on past the times of the blows
+// withdrawn, and no bell is struck there.
 TEST_F(RenderedFile, StopLeavesTheFirstBlowAtItsTimeInTheRenderedFile)
 {
     const int64_t due = MonotonicMicros() + 2 * out->PeriodMicros() + 300000;
@@ -583,12 +634,54 @@ TEST_F(RenderedFile, StopLeavesTheFirstBlowAtItsTimeInTheRenderedFile)
     sound->Strike(3, due + 400000);
     sound->WithdrawAhead();
     EXPECT_TRUE(out->Withdraw(due + 1).empty()) << "the later blows were not withdrawn";
-    WaitRendered(wav, synthDue / 1e6 + 0.2);
+    WaitRendered(wav, synthDue / 1e6 + 0.8);
     int rate = 0;
     const auto left = RenderedLeft(*sound, wav, rate);
     ASSERT_GT(rate, 0);
-    ASSERT_GT(left.size(), static_cast<size_t>((synthDue / 1e6 + 0.1) * rate)) << "the file is too short";
+    ASSERT_GT(left.size(), static_cast<size_t>((synthDue / 1e6 + 0.7) * rate)) << "the file is too short";
     ExpectFirstSoundAt(left, rate, synthDue, "the kept blow was not heard");
+    const auto strikes = Strikes(left, rate);
+    EXPECT_EQ(StrikesBetween(strikes, rate, synthDue - 5000, synthDue + 10000), 1u) << "the kept blow";
+    EXPECT_EQ(StrikesBetween(strikes, rate, synthDue + 10000, synthDue + 700000), 0u)
+        << "a withdrawn blow was heard";
+}
+
+// Far more blows held at once than ringing ever hands over (a lead of seconds, blows a few
+// milliseconds apart): the sequencer's clients are the ones registered before the output
+// started, the blows beyond them share a client, and a withdrawal still takes exactly the
+// blows withdrawn; a blow that shared a client with one is rendered at its time all the same.
+TEST_F(RenderedFile, BlowsHeldAtOnceBeyondItsClientsEachSoundOrAreWithdrawnAlone)
+{
+    const int clients = out->SequencerClients();
+    EXPECT_GE(clients, TFluidMidiOut::SourcePool);
+    // A pool's worth of blows and more, 10 ms apart, then the two that matter once those have
+    // died down: one that shares the client of the blow due last before it, and one a second
+    // on that shares it too.
+    const int64_t first = MonotonicMicros() + 2 * out->PeriodMicros() + 300000;
+    std::vector<int64_t> dues;
+    for (int i = 0; i < TFluidMidiOut::SourcePool + 8; ++i) dues.push_back(first + i * 10000);
+    const int64_t kept = dues.back() + 1500000, gone = kept + 1000000;
+    dues.push_back(kept);
+    dues.push_back(gone);
+    for (size_t i = 0; i < dues.size(); ++i) sound->Strike(1 + static_cast<int>(i % 8), dues[i]);
+    const int64_t synthFirst = out->SynthMicros(first), synthKept = out->SynthMicros(kept), synthGone = out->SynthMicros(gone);
+    EXPECT_EQ(out->SequencerClients(), clients) << "a client was registered while the output ran";
+
+    sound->SetTone(9); // withdraws every blow not yet sounded and hands them over again
+    EXPECT_EQ(out->SequencerClients(), clients);
+    EXPECT_EQ(out->Withdraw(gone), (std::vector<int64_t>{gone}));
+    WaitRendered(wav, synthGone / 1e6 + 0.3);
+    EXPECT_EQ(out->SequencerClients(), clients);
+    int rate = 0;
+    const auto left = RenderedLeft(*sound, wav, rate);
+    ASSERT_GT(rate, 0);
+    ASSERT_GT(left.size(), static_cast<size_t>((synthGone / 1e6 + 0.2) * rate)) << "the file is too short";
+    ExpectFirstSoundAt(left, rate, synthFirst, "none of the blows was heard");
+    const auto strikes = Strikes(left, rate);
+    EXPECT_EQ(StrikesBetween(strikes, rate, synthKept - 5000, synthKept + 10000), 1u)
+        << "the blow sharing a client with a withdrawn one was not heard at its time";
+    EXPECT_EQ(StrikesBetween(strikes, rate, synthKept + 10000, synthGone + 200000), 0u)
+        << "the withdrawn blow was heard";
 }
 
 // The output and the sound dropped at any moment of an opening (the synthesiser loading its
@@ -596,7 +689,9 @@ TEST_F(RenderedFile, StopLeavesTheFirstBlowAtItsTimeInTheRenderedFile)
 TEST(FluidOutput, DroppedAtAnyMomentOfAnOpeningNothingIsUsedAfterItIsFreed)
 {
     if (BestSoundFont().empty()) GTEST_SKIP() << "no GM soundfont installed";
-    const std::string wav = (std::filesystem::temp_directory_path() / "test_sound_dropped.wav").string();
+    const TempFolder folder;
+    ASSERT_FALSE(folder.Path.empty()) << "no temporary folder";
+    const std::string wav = folder.File("dropped.wav");
     for (const int afterMs : {0, 1, 20, 150, 400}) {
         SCOPED_TRACE(afterMs);
         std::weak_ptr<TMidiOut> alive;
@@ -615,7 +710,6 @@ TEST(FluidOutput, DroppedAtAnyMomentOfAnOpeningNothingIsUsedAfterItIsFreed)
         }
         EXPECT_TRUE(freed) << "the output was never let go";
     }
-    std::filesystem::remove(wav);
 }
 
 // The tie between our clock and the synthesiser's, which runs on the audio output's crystal
@@ -737,4 +831,79 @@ TEST(ClockTie, AStalledOutputIsToldAndTiedAfresh)
     tie.Offset(1474000, 477000, 1586880);
     EXPECT_FALSE(tie.FellBehind);
     EXPECT_EQ(tie.Anchors, 2);
+}
+
+// A ring of ten minutes on an output whose crystal runs off ours, as every sound card's
+// does: each blow is placed where the output's clock will be at its time, along a straight
+// line through the output's front, so the blows keep their beat however far the clocks have
+// drifted apart, and the drift is never taken for a stall.
+TEST(ClockTie, ATenMinuteRingFollowsTheOutputsCrystalOnAStraightLine)
+{
+    const int64_t period = 92880, lead = LeadForPeriod(4096, 44100.0);
+    // A card 200 ppm either way, and one 1200 ppm slow (an output paced by a timer that
+    // counts whole milliseconds).
+    for (const double ppm : {200.0, -200.0, -1200.0}) {
+        SCOPED_TRACE(ppm);
+        TClockTie tie(lead, period);
+        // The output renders a period at a time on its own clock: just after each, its clock
+        // stands Front behind ours, and the front is seen a little late now and then.
+        const double rate = 1.0 + ppm * 1e-6;
+        auto synth = [&](int64_t now) {
+            return static_cast<int64_t>(std::floor(static_cast<double>(now) * rate / period)) * period;
+        };
+        auto front = [&](int64_t now) {
+            const int64_t rendered = synth(now);
+            const auto at = static_cast<int64_t>(std::ceil(static_cast<double>(rendered) / rate));
+            return at - rendered + (now / 237000 * 7919) % 3 * 300;
+        };
+        const int64_t first = tie.Offset(0, synth(0), lead, front(0));
+        int64_t worst = 0;
+        for (int blow = 1; blow < 2532; ++blow) {
+            const int64_t due = blow * int64_t{237000} + lead, now = due - lead + (blow * 7919) % 5000;
+            const int64_t offset = tie.Offset(now, synth(now), due, front(now));
+            ASSERT_FALSE(tie.FellBehind) << "blow " << blow;
+            // Where the blow belongs on the output's clock: its time on ours, carried over at
+            // the output's rate from the tie.
+            const double belongs = static_cast<double>(first) - ppm * 1e-6 * static_cast<double>(due - lead);
+            worst = std::max<int64_t>(worst, std::llabs(offset - std::llround(belongs)));
+            // And it is still handed over ahead of what the output has rendered.
+            EXPECT_GT(due - offset, synth(now)) << "blow " << blow;
+        }
+        EXPECT_EQ(tie.Anchors, 1);
+        EXPECT_LT(worst, 1000) << "a blow was off its beat by " << worst << " us";
+        EXPECT_NEAR(tie.Rate(), -ppm, 5.0);
+    }
+}
+
+// Through a sound server the front is unsteady: now and then the server takes audio late, for
+// a few blows at a time. That moves no blow off the line of the output's clock, and is never
+// taken for the output having moved.
+TEST(ClockTie, AServerTakingAudioLateNowAndThenMovesNoBlow)
+{
+    const int64_t period = 92880, lead = LeadForPeriod(4096, 44100.0);
+    const double ppm = 180;
+    TClockTie tie(lead, period);
+    auto synth = [&](int64_t now) { return static_cast<int64_t>(static_cast<double>(now) * (1 + ppm * 1e-6)); };
+    // The output's front at its steadiest: its clock against ours.
+    auto steadiest = [&](int64_t now) { return now - synth(now) - 60000; };
+    uint32_t random = 12345;
+    auto next = [&] { return random = random * 1103515245u + 12345u; };
+    int lateFor = 0;
+    int64_t lateBy = 0;
+    const int64_t first = tie.Offset(0, synth(0), lead, steadiest(0), steadiest(0));
+    int64_t worst = 0;
+    for (int blow = 1; blow < 760; ++blow) {
+        const int64_t due = blow * int64_t{237000} + lead, now = due - lead;
+        if (lateFor == 0 && next() % 10 == 0) {
+            lateFor = 1 + static_cast<int>(next() % 12);
+            lateBy = static_cast<int64_t>(next() % 30000);
+        }
+        const int64_t front = steadiest(now) + (lateFor > 0 ? lateBy : 0) + static_cast<int64_t>(next() % 2000);
+        lateFor = std::max(0, lateFor - 1);
+        const int64_t offset = tie.Offset(now, synth(now), due, front, steadiest(now));
+        const double belongs = static_cast<double>(first) - ppm * 1e-6 * static_cast<double>(due - lead);
+        worst = std::max<int64_t>(worst, std::llabs(offset - std::llround(belongs)));
+    }
+    EXPECT_EQ(tie.Anchors, 1);
+    EXPECT_LT(worst, 1000) << "a blow was off its beat by " << worst << " us";
 }
