@@ -158,7 +158,6 @@ public:
             if (words.isEmpty()) continue;
             Job job;
             job.dir = entry.value("directory").toString().toStdString();
-            job.name = fs::path(entry.value("file").toString().toStdString()).filename().string();
             for (qsizetype i = 0; i < words.size(); ++i) {
                 const QString &w = words[i];
                 // The dependency files stay the build's own; the object goes to the scratch folder.
@@ -190,7 +189,8 @@ public:
     {
         going = true;
         for (int i = 0; i < Spinners; ++i) {
-            const pid_t pid = Spawn({"/bin/sh", "-c", "while :; do :; done"}, "/dev/null", true);
+            // In our own process group, so an interrupt of the benchmark ends them too.
+            const pid_t pid = Spawn({"/bin/sh", "-c", "while :; do :; done"}, "/dev/null");
             if (pid > 0) spinners.push_back(pid);
         }
         for (unsigned w = 0; w < Compilers && !jobs.empty(); ++w)
@@ -209,6 +209,8 @@ public:
                     {
                         std::lock_guard<std::mutex> hold(lock);
                         running.push_back(pid);
+                        // Started as the load was being stopped: ended here, not waited for.
+                        if (!going) kill(-pid, SIGKILL);
                     }
                     int status = 0;
                     waitpid(pid, &status, 0);
@@ -234,7 +236,7 @@ public:
         for (auto &t : workers) t.join();
         workers.clear();
         for (const pid_t pid : spinners) {
-            kill(-pid, SIGKILL);
+            kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
         spinners.clear();
@@ -247,7 +249,6 @@ public:
 private:
     struct Job {
         fs::path dir;
-        std::string name;
         std::vector<std::string> args;
     };
     std::vector<Job> jobs;
