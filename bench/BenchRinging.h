@@ -6,6 +6,7 @@
 
 #include <fluidsynth.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -17,6 +18,15 @@
 #include "C_MethStore.h"
 #include "C_Ringing.h"
 #include "MidiFluid.h"
+
+// The value below which a share Q (0 to 1) of V lies; 0 for no values.
+inline double Percentile(std::vector<double> V, double Q)
+{
+    if (V.empty()) return 0;
+    std::sort(V.begin(), V.end());
+    const size_t i = std::min(V.size() - 1, static_cast<size_t>(std::ceil(Q * static_cast<double>(V.size())) - 1));
+    return V[i];
+}
 
 inline constexpr int Bells = 8;
 inline constexpr int IntervalMs = 237;

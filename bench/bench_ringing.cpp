@@ -93,14 +93,6 @@ std::vector<float> ReadWav(const std::string &path, int &rate)
     return mono;
 }
 
-double Percentile(std::vector<double> v, double q)
-{
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const size_t i = std::min(v.size() - 1, static_cast<size_t>(std::ceil(q * static_cast<double>(v.size())) - 1));
-    return v[i];
-}
-
 } // namespace
 
 int main(int argc, char **argv)

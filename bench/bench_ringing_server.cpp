@@ -2,10 +2,14 @@
 // rung through the real ringing and synthesiser into a private sound server's null sink,
 // whose monitor is recorded here with the time of every recorded frame on our clock.
 //
-// First, dropouts on a busy machine: 30 seconds with every core kept busy. A dropout (the
-// server ran dry because the synthesiser's audio came late) is silence in the recording; the
-// silent gaps between the first and the last sound are counted. Whether the synthesiser's
-// audio thread was granted real-time scheduling is told.
+// First, a ring on a machine building software: the project's own sources compiled with this
+// build's own commands on every core for the whole ring, with processes spinning beside them.
+// A dropout (the server ran dry because the synthesiser's audio came late) is silence in the
+// recording; the silent gaps between the first and the last sound are counted. Each blow is
+// looked for in the recording and set against the ring's beat: how far off it was heard (a
+// gap, or a blow placed late, moves it), and the delay from its time to its sound. Whether
+// every thread the audio output started runs real-time is told, and how many of the server's
+// threads do.
 //
 // Then ten short rings, each after silence and ended by a Stop pressed at a random moment
 // of a wait: the delay from the first blow's time to its sound in each, and how many blows
@@ -21,17 +25,29 @@
 //
 // The sound server is a private instance of PulseAudio, started and ended here in a folder of
 // its own, so a desktop's own server is never touched. Where none is installed the benchmark
-// says so and measures nothing.
+// says so and measures nothing. With the defaults it takes about two minutes (a 30 s busy
+// ring); the measure is a 60 s one, `bench_ringing_server 60`, about two and a half.
 //
-//   bench_ringing_server [seconds] [period frames] [rings]
+//   bench_ringing_server [seconds] [period frames] [rings] [spinning processes] [compilers]
 //   bench_ringing_server --long seconds [period frames]
+//
+// (defaults 30, the program's own period, 10, 16, one compiler a core; 0 compilers: the
+// spinning processes only). BENCH_RINGING_SERVER_DETAIL=1 lists each gap and each blow more
+// than 3 ms off its beat; BENCH_RINGING_SERVER_MAIN_REALTIME=prio runs the server's main
+// thread real-time; BENCH_RINGING_SERVER_KEEP=1 keeps the folder and the recording.
 #include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QTimer>
 
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -79,7 +95,9 @@ std::string Which(const std::string &name)
     return {};
 }
 
-pid_t Spawn(const std::vector<std::string> &args, const std::string &log)
+// Group: the process leads a process group of its own, so it can be ended with all it runs.
+pid_t Spawn(const std::vector<std::string> &args, const std::string &log, bool Group = false,
+            const fs::path &Folder = {})
 {
     std::vector<char *> argv;
     for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
@@ -88,8 +106,16 @@ pid_t Spawn(const std::vector<std::string> &args, const std::string &log)
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     posix_spawn_file_actions_addopen(&files, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (!Folder.empty()) posix_spawn_file_actions_addchdir_np(&files, Folder.c_str());
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    if (Group) {
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attr, 0);
+    }
     pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), environ) != 0) pid = -1;
+    if (posix_spawnp(&pid, argv[0], &files, &attr, argv.data(), environ) != 0) pid = -1;
+    posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&files);
     return pid;
 }
@@ -114,6 +140,146 @@ void End(pid_t pid, int signal)
     }
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
+}
+
+// The load of a machine building software, as a user's is while the bells ring: the project's
+// own sources compiled with the build's own commands (from its compile_commands.json) on
+// every core, one compile after another for as long as the load runs, and beside them
+// processes that do nothing but spin. The objects go to a scratch folder; the build itself is
+// not touched.
+class MachineLoad {
+public:
+    // Reads the build's compile commands; false, saying why, where there are none.
+    bool Prepare(const fs::path &BuildDir, const fs::path &Scratch, std::string &Why)
+    {
+        QFile file(QString::fromStdString((BuildDir / "compile_commands.json").string()));
+        if (!file.open(QIODevice::ReadOnly)) {
+            Why = "no compile_commands.json in " + BuildDir.string();
+            return false;
+        }
+        const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
+        for (const auto &value : entries) {
+            const QJsonObject entry = value.toObject();
+            const QStringList words = QProcess::splitCommand(entry.value("command").toString());
+            if (words.isEmpty()) continue;
+            Job job;
+            job.dir = entry.value("directory").toString().toStdString();
+            for (qsizetype i = 0; i < words.size(); ++i) {
+                const QString &w = words[i];
+                // The dependency files stay the build's own; the object goes to the scratch folder.
+                if (w == "-MD" || w == "-MMD") continue;
+                if (w == "-MT" || w == "-MF") {
+                    ++i;
+                    continue;
+                }
+                if (w == "-o") {
+                    ++i;
+                    job.args.push_back("-o");
+                    job.args.push_back("");
+                    continue;
+                }
+                job.args.push_back(w.toStdString());
+            }
+            jobs.push_back(std::move(job));
+        }
+        if (jobs.empty()) {
+            Why = "no compile commands in " + BuildDir.string();
+            return false;
+        }
+        scratch = Scratch;
+        fs::create_directories(scratch);
+        return true;
+    }
+
+    void Start(unsigned Compilers, int Spinners)
+    {
+        going = true;
+        for (int i = 0; i < Spinners; ++i) {
+            // In our own process group, so an interrupt of the benchmark ends them too.
+            const pid_t pid = Spawn({"/bin/sh", "-c", "while :; do :; done"}, "/dev/null");
+            if (pid > 0) spinners.push_back(pid);
+        }
+        for (unsigned w = 0; w < Compilers && !jobs.empty(); ++w)
+            workers.emplace_back([this, w, Compilers] {
+                const std::string object = (scratch / ("load" + std::to_string(w) + ".o")).string();
+                for (size_t k = w * jobs.size() / Compilers; going; ++k) {
+                    Job job = jobs[k % jobs.size()];
+                    for (auto &a : job.args)
+                        if (a.empty()) a = object;
+                    const pid_t pid = Spawn(job.args, "/dev/null", true, job.dir);
+                    if (pid < 0) {
+                        ++failed;
+                        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                        continue;
+                    }
+                    {
+                        std::lock_guard<std::mutex> hold(lock);
+                        running.push_back(pid);
+                        // Started as the load was being stopped: ended here, not waited for.
+                        if (!going) kill(-pid, SIGKILL);
+                    }
+                    int status = 0;
+                    waitpid(pid, &status, 0);
+                    {
+                        std::lock_guard<std::mutex> hold(lock);
+                        std::erase(running, pid);
+                    }
+                    if (!going) break;
+                    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) ++compiled;
+                    else ++failed;
+                }
+            });
+    }
+
+    void Stop()
+    {
+        going = false;
+        {
+            // Each compile is a process group of its own: the compiler's driver and what it runs.
+            std::lock_guard<std::mutex> hold(lock);
+            for (const pid_t pid : running) kill(-pid, SIGKILL);
+        }
+        for (auto &t : workers) t.join();
+        workers.clear();
+        for (const pid_t pid : spinners) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        spinners.clear();
+    }
+
+    size_t Sources() const { return jobs.size(); }
+    int Compiled() const { return compiled; }
+    int Failed() const { return failed; }
+
+private:
+    struct Job {
+        fs::path dir;
+        std::vector<std::string> args;
+    };
+    std::vector<Job> jobs;
+    fs::path scratch;
+    std::vector<std::thread> workers;
+    std::vector<pid_t> spinners;
+    std::mutex lock;
+    std::vector<pid_t> running;
+    std::atomic<bool> going{false};
+    std::atomic<int> compiled{0}, failed{0};
+};
+
+// The threads of a process running under a real-time policy, and all its threads.
+std::pair<int, int> RealtimeThreads(pid_t Pid)
+{
+    int rt = 0, all = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(fs::path("/proc") / std::to_string(Pid) / "task", ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const pid_t tid = static_cast<pid_t>(std::atol(it->path().filename().c_str()));
+        const int policy = sched_getscheduler(tid) & ~SCHED_RESET_ON_FORK;
+        ++all;
+        rt += policy == SCHED_FIFO || policy == SCHED_RR;
+    }
+    return {rt, all};
 }
 
 // The sink's monitor, recorded on a thread of its own: 16-bit stereo frames, and the time on
@@ -192,21 +358,13 @@ bool SoundingFrame(const Recorder &rec, size_t f)
 struct Blow {
     int bell;
     int64_t due;
-    int64_t handed = 0; // when it was handed to the sound (the long ring only)
+    int64_t handed = 0; // when it was handed to the sound
 };
 
 struct ShortRing {
     int64_t pressed = 0, stopped = 0;
     std::vector<Blow> blows;
 };
-
-double Percentile(std::vector<double> v, double q)
-{
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const size_t i = std::min(v.size() - 1, static_cast<size_t>(std::ceil(q * static_cast<double>(v.size())) - 1));
-    return v[i];
-}
 
 // The long ring's blows on record, once the recording has stopped: the first is found as the
 // first sound after the press; each next one near where the one before it was found to be
@@ -320,6 +478,9 @@ int main(int argc, char **argv)
     const double seconds = args.size() > 0 ? std::atof(args[0].c_str()) : 30.0;
     const int period = args.size() > 1 ? std::atoi(args[1].c_str()) : 0;
     const int rings = args.size() > 2 ? std::atoi(args[2].c_str()) : 10;
+    const int spinning = args.size() > 3 ? std::atoi(args[3].c_str()) : 16;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned compilers = args.size() > 4 ? static_cast<unsigned>(std::atoi(args[4].c_str())) : cores;
 
     const std::string pulseaudio = Which("pulseaudio"), pactl = Which("pactl");
     if (pulseaudio.empty() || pactl.empty()) {
@@ -365,6 +526,16 @@ int main(int argc, char **argv)
         return 1;
     }
     Run({pactl, "set-default-sink", "bench_ringing"}, log);
+    // The server runs as a desktop's does: its sink's thread real-time, its main thread (which
+    // passes the audio from its clients to the sink) at a raised but normal priority. Asked
+    // for, the main thread runs real-time too, to tell a delay of the server apart from one of
+    // the synthesiser.
+    if (const char *prio = std::getenv("BENCH_RINGING_SERVER_MAIN_REALTIME")) {
+        sched_param param{};
+        param.sched_priority = std::atoi(prio);
+        if (sched_setscheduler(server, SCHED_FIFO, &param) != 0)
+            std::printf("ringing_server: the server's main thread could not run real-time\n");
+    }
 
     Recorder rec;
     if (!rec.Start(serverAddress)) {
@@ -411,34 +582,40 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    // Dropouts: every core busy for the whole ring.
-    int blows = 0;
+    // The busy ring: the machine builds the project on every core, with processes spinning
+    // beside the compiles, for the whole ring.
+    MachineLoad load;
+    std::string noBuild;
+    const bool building = compilers > 0 && load.Prepare(ORVANE_BUILD_DIR, dir / "load", noBuild);
+    if (compilers > 0 && !building) std::printf("ringing_server: the load has no build (%s)\n", noBuild.c_str());
+    std::vector<Blow> busyBlows;
     double wall = 0;
     int64_t busyFrom = 0, busyTo = 0;
     bool realtime = false;
+    size_t audioThreads = 0;
+    int busyTies = 0;
+    std::pair<int, int> serverRealtime{0, 0};
+    double loadAverage = 0;
     if (sound.Opened) {
-        std::atomic<bool> busy{true};
-        std::vector<std::thread> load;
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        for (unsigned i = 0; i < cores; ++i)
-            load.emplace_back([&busy] {
-                volatile double x = 1;
-                while (busy.load(std::memory_order_relaxed))
-                    for (int k = 0; k < 10000; ++k) x = x * 1.0000001 + 1e-9;
-            });
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        load.Start(building ? compilers : 0, spinning);
+        // The compilers are under way before the first blow.
+        std::this_thread::sleep_for(std::chrono::milliseconds(3000));
         TMethStore store;
         TEventLoopClock clock;
         BenchControls controls;
-        busyFrom = RingPlainBobMajor(sound, store, clock, controls, seconds, [&](int, int64_t, int64_t) { ++blows; });
+        busyFrom = RingPlainBobMajor(sound, store, clock, controls, seconds,
+                                     [&](int bell, int64_t due, int64_t handed) { busyBlows.push_back({bell, due, handed}); });
         busyTo = clock.NowMicros();
         wall = static_cast<double>(busyTo - busyFrom) * 1e-6;
         // The last blows sound out before the load stops.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        // (The audio thread asks for its priority once it runs: by now it has.)
-        realtime = TFluidMidiOut::RealtimeGranted();
-        busy = false;
-        for (auto &t : load) t.join();
+        realtime = out.RealtimeGranted();
+        audioThreads = out.AudioThreads().size();
+        busyTies = out.Anchors();
+        serverRealtime = RealtimeThreads(server);
+        double averages[1] = {0};
+        if (getloadavg(averages, 1) == 1) loadAverage = averages[0];
+        load.Stop();
     }
 
     // Short rings, each after silence and ended by a Stop during a wait.
@@ -537,25 +714,97 @@ int main(int argc, char **argv)
     }
 
     std::printf("ringing_server: pulseaudio (private instance, null sink)\n");
-    std::printf("server_busy_threads: %u count\n", std::max(1u, std::thread::hardware_concurrency()));
+    std::printf("server_load_compilers: %u count\n", building ? compilers : 0);
+    std::printf("server_load_sources: %zu count\n", building ? load.Sources() : size_t{0});
+    std::printf("server_load_compiles_done: %d count\n", load.Compiled());
+    std::printf("server_load_compiles_failed: %d count\n", load.Failed());
+    std::printf("server_load_spinning_processes: %d count\n", spinning);
+    std::printf("server_load_average: %.1f\n", loadAverage);
+    std::printf("server_server_realtime_threads: %d of %d\n", serverRealtime.first, serverRealtime.second);
+    std::printf("server_audio_threads: %zu count\n", audioThreads);
     std::printf("server_period: %d frames\n", periodFrames);
     std::printf("server_lead: %.1f ms\n", lead);
     std::printf("server_realtime_priority_asked: %d\n", prio);
     std::printf("server_realtime_granted: %s\n", realtime ? "yes" : "no");
     std::printf("server_ringing_seconds: %.1f s\n", wall);
-    std::printf("server_blows: %d count\n", blows);
+    std::printf("server_blows: %zu count\n", busyBlows.size());
     std::printf("server_recorded_sound: %.1f s\n", static_cast<double>(last - first) / Rate);
     std::printf("server_silent_gaps: %d count\n", gaps);
     std::printf("server_silence: %.1f ms\n", 1000.0 * static_cast<double>(silentFrames) / Rate);
     std::printf("server_longest_gap: %.1f ms\n", 1000.0 * static_cast<double>(longest) / Rate);
     std::printf("server_blows_dropped_late: %d count\n", droppedBefore);
+    std::printf("server_busy_clock_ties: %d count\n", busyTies);
+
+    std::vector<float> mono(frames);
+    for (size_t f = 0; f < frames; ++f) mono[f] = static_cast<float>(rec.Frames[2 * f]) + rec.Frames[2 * f + 1];
+    const auto templates = RenderTemplates(sound, font, Rate, 1024);
+
+    // The busy ring's blows, each looked for where it should sound (the ring's first sound
+    // out of silence gives the delay), close by first and, when not found there, up to a
+    // beat either side: how far off its beat each was heard, against the ring's own delay
+    // (the median). A silent gap or a blow placed late moves the blows after it; the blows
+    // handed over late by the ringing (its thread woken late) are told too. The sink's clock
+    // against ours (a straight line through the blows' times, the median of the slopes
+    // between blows more than five seconds apart) is told, and the error left after it.
+    if (!busyBlows.empty()) {
+        long f0 = std::max<long>(0, FrameAt(rec, busyFrom));
+        while (f0 < static_cast<long>(frames) && !SoundingFrame(rec, static_cast<size_t>(f0))) ++f0;
+        const int64_t delay0 = MicrosAt(rec, f0) - busyBlows[0].due;
+        std::vector<double> at, off; // seconds into the ring, milliseconds off
+        std::vector<double> late;    // handed over after its time to be handed over, ms
+        for (const Blow &b : busyBlows) {
+            const auto &tmpl = templates[static_cast<size_t>(b.bell)];
+            const long around = FrameAt(rec, b.due + delay0);
+            double score = 0;
+            long s = FindOnset(mono, tmpl, around, Rate / 500, Rate / 500, &score);
+            if (score <= 0.5) s = FindOnset(mono, tmpl, around, Rate / 4, Rate / 4, &score);
+            late.push_back(static_cast<double>(b.handed - (b.due - out.LeadMicros())) * 1e-3);
+            if (score <= 0.5 || s < 0) continue;
+            at.push_back(static_cast<double>(b.due - busyFrom) * 1e-6);
+            off.push_back(static_cast<double>(MicrosAt(rec, s) - b.due - delay0) * 1e-3);
+        }
+        auto median = [](std::vector<double> v) {
+            if (v.empty()) return 0.0;
+            std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+            return v[v.size() / 2];
+        };
+        const double middle = median(off);
+        std::vector<double> error;
+        double earliest = 0, latest = 0;
+        for (size_t i = 0; i < off.size(); ++i) {
+            const double e = off[i] - middle;
+            error.push_back(std::fabs(e));
+            earliest = std::min(earliest, e);
+            latest = std::max(latest, e);
+            if (std::getenv("BENCH_RINGING_SERVER_DETAIL") && std::fabs(e) > 3)
+                std::printf("blow at %.3f s: %+.1f ms off its beat\n", at[i], e);
+        }
+        std::vector<double> slopes;
+        for (size_t i = 0; i < at.size(); ++i)
+            for (size_t j = i + 1; j < at.size(); ++j)
+                if (at[j] - at[i] > 5) slopes.push_back((off[j] - off[i]) / (at[j] - at[i]));
+        const double slope = median(slopes);
+        std::vector<double> rest;
+        for (size_t i = 0; i < at.size(); ++i) rest.push_back(off[i] - slope * at[i]);
+        const double restMiddle = median(rest);
+        std::vector<double> restError;
+        for (double r : rest) restError.push_back(std::fabs(r - restMiddle));
+        auto largest = [](const std::vector<double> &v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); };
+        std::printf("server_busy_blows_heard: %zu of %zu\n", at.size(), busyBlows.size());
+        std::printf("server_busy_delay: %.1f ms\n", static_cast<double>(delay0) * 1e-3 + middle);
+        std::printf("server_busy_off_beat_p99: %.1f ms\n", Percentile(error, 0.99));
+        std::printf("server_busy_off_beat_max: %.1f ms\n", largest(error));
+        std::printf("server_busy_off_beat_range: %+.1f..%+.1f ms\n", earliest, latest);
+        std::printf("server_busy_rate: %+.0f ppm\n", slope * 1e3);
+        std::printf("server_busy_off_beat_after_rate_p99: %.1f ms\n", Percentile(restError, 0.99));
+        std::printf("server_busy_off_beat_after_rate_max: %.1f ms\n", largest(restError));
+        std::printf("server_busy_handed_over_late_p99: %.1f ms\n", Percentile(late, 0.99));
+        std::printf("server_busy_handed_over_late_max: %.1f ms\n", largest(late));
+    }
 
     // The short rings: each one's first blow sounds out of silence, so its sound begins at the
     // first frame after the press that is more than dither; the blows handed over whose sound
     // would come after the Stop are looked for where they would be heard.
-    std::vector<float> mono(frames);
-    for (size_t f = 0; f < frames; ++f) mono[f] = static_cast<float>(rec.Frames[2 * f]) + rec.Frames[2 * f + 1];
-    const auto templates = RenderTemplates(sound, font, Rate, 1024);
     std::vector<double> delays;
     int afterStopTotal = 0, afterStopWorst = 0, heardBefore = 0, handedBefore = 0, handedAfter = 0;
     for (size_t r = 0; r < shorts.size(); ++r) {
@@ -618,6 +867,15 @@ int main(int argc, char **argv)
     }
     // How well blows are found on record at all: those heard before the Stop.
     std::printf("server_blows_found_before_stop: %d of %d\n", heardBefore, handedBefore);
+    if (std::getenv("BENCH_RINGING_SERVER_KEEP")) {
+        // The recording, for a closer look: 16-bit stereo at 44100 Hz, its first frame's time.
+        if (FILE *raw = std::fopen((dir / "recording.raw").c_str(), "wb")) {
+            std::fwrite(rec.Frames.data(), sizeof(int16_t), rec.Frames.size(), raw);
+            std::fclose(raw);
+        }
+        std::printf("recording_first_frame: %lld us, busy ring from %lld us\n", static_cast<long long>(rec.FirstMicros),
+                    static_cast<long long>(busyFrom));
+    }
     if (!std::getenv("BENCH_RINGING_SERVER_KEEP")) fs::remove_all(dir, ec);
     else std::printf("folder kept: %s\n", dir.c_str());
     return 0;

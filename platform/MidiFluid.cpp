@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -292,15 +293,50 @@ int RealtimeAllowance()
 
 } // namespace
 
-bool TFluidMidiOut::RealtimeGranted()
+namespace {
+
+// The threads of this program, by their ids.
+std::vector<pid_t> Threads()
 {
+    std::vector<pid_t> tids;
     std::error_code ec;
-    for (fs::directory_iterator it("/proc/self/task", ec), end; !ec && it != end; it.increment(ec)) {
-        const pid_t tid = static_cast<pid_t>(std::atol(it->path().filename().c_str()));
-        const int policy = static_cast<int>(syscall(SYS_sched_getscheduler, tid));
-        if (policy == SCHED_FIFO || policy == SCHED_RR) return true;
+    for (fs::directory_iterator it("/proc/self/task", ec), end; !ec && it != end; it.increment(ec))
+        tids.push_back(static_cast<pid_t>(std::atol(it->path().filename().c_str())));
+    std::sort(tids.begin(), tids.end());
+    return tids;
+}
+
+bool RunsRealtime(pid_t Tid)
+{
+    const int policy = static_cast<int>(syscall(SYS_sched_getscheduler, Tid)) & ~SCHED_RESET_ON_FORK;
+    return policy == SCHED_FIFO || policy == SCHED_RR;
+}
+
+} // namespace
+
+bool TFluidMidiOut::RealtimeGranted() const
+{
+    if (audioThreads.empty()) return false;
+    return std::all_of(audioThreads.begin(), audioThreads.end(), RunsRealtime);
+}
+
+void TFluidMidiOut::RaiseAudioThreads(const std::vector<pid_t> &Before)
+{
+    // The synthesiser raises its own rendering thread, but a sound server's client library
+    // runs a thread of its own that the rendering thread waits on for room in the server's
+    // buffer; left at the normal priority, a machine busy building software holds it up until
+    // the server runs dry and the bells drop out or come late. Every thread the audio output
+    // started runs at the rendering thread's priority.
+    audioThreads.clear();
+    const std::vector<pid_t> after = Threads();
+    std::set_difference(after.begin(), after.end(), Before.begin(), Before.end(), std::back_inserter(audioThreads));
+    if (realtimePrio <= 0) return;
+    for (const pid_t tid : audioThreads) {
+        if (RunsRealtime(tid)) continue;
+        sched_param param{};
+        param.sched_priority = realtimePrio;
+        syscall(SYS_sched_setscheduler, tid, SCHED_FIFO, &param);
     }
-    return false;
 }
 
 TFluidMidiOut::TFluidMidiOut(TFluidOptions Options) : options(std::move(Options))
@@ -383,9 +419,11 @@ bool TFluidMidiOut::Open()
             continue;
         }
         if (fluid_settings_setstr(settings, "audio.driver", name.c_str()) != FLUID_OK) continue;
+        const std::vector<pid_t> before = Threads();
         driver = new_fluid_audio_driver(settings, synth);
         if (driver) {
             driverName = name;
+            RaiseAudioThreads(before);
             break;
         }
     }
@@ -424,6 +462,7 @@ void TFluidMidiOut::Close()
     if (settings) delete_fluid_settings(settings);
     settings = nullptr;
     driverName.clear();
+    audioThreads.clear();
     tie = TClockTie{lead, PeriodMicros()};
 }
 

@@ -135,10 +135,13 @@ public:
     // afresh, since the output was made.
     int Dropped = 0;
     int Anchors() const { return tie.Anchors; }
-    // The real-time scheduling asked for the synthesiser's audio thread (0: none), and whether
-    // the system granted it: some thread of the program runs under a real-time policy.
+    // The real-time priority asked for the audio output's threads (0: none), and whether the
+    // system granted it: every thread the open output started (the synthesiser's rendering
+    // thread, a sound server client's own) runs under a real-time policy.
     int RealtimePriority() const { return realtimePrio; }
-    static bool RealtimeGranted();
+    bool RealtimeGranted() const;
+    // The threads the open output started.
+    const std::vector<int> &AudioThreads() const { return audioThreads; }
 
     // Where a clock time falls on the synthesiser's sample clock, in microseconds from its
     // first sample (the first sample of a sound file it writes). Valid once a timed message
@@ -183,6 +186,9 @@ private:
     int64_t lead = 0;
     TClockTie tie{0, 0};
     int realtimePrio = 0;
+    std::vector<int> audioThreads;
+    // Finds the threads started since Before and raises those not yet real-time.
+    void RaiseAudioThreads(const std::vector<int> &Before);
     // Where the synthesiser's clock stands against ours as it renders, measured on its own
     // audio thread, which calls back into it through the sequencer: Close takes the output and
     // the sequencer down (no callback can come after) before it.
