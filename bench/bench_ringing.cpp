@@ -162,7 +162,7 @@ int main(int argc, char **argv)
     int onGrid = 0, found = 0, handedLate = 0;
     long firstSample = -1;
     for (size_t i = 0; i < blows.size(); ++i) {
-        if (blows[i].handed > blows[i].due - out.LeadMicros() + TClockTie::Margin) {
+        if (blows[i].handed > blows[i].due - out.PlacementMicros() + TClockTie::Margin) {
             ++handedLate;
             continue;
         }
@@ -205,7 +205,8 @@ int main(int argc, char **argv)
         lateMs.push_back(static_cast<double>(b.handed - (b.due - out.LeadMicros())) * 1e-3);
 
     std::printf("audio_period: %d frames\n", out.PeriodFrames());
-    std::printf("lead: %.1f ms\n", static_cast<double>(out.LeadMicros()) * 1e-3);
+    std::printf("lead: %.1f ms\n", static_cast<double>(out.PlacementMicros()) * 1e-3);
+    std::printf("hand_over: %.1f ms\n", static_cast<double>(out.LeadMicros()) * 1e-3);
     std::printf("ringing_seconds: %.1f s\n", wall);
     std::printf("blows: %zu count\n", blows.size());
     std::printf("schedule_mismatches: %d count\n", mismatches);

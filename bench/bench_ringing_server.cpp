@@ -564,9 +564,12 @@ int main(int argc, char **argv)
         }
         const bool opened = sound.Opened;
         const std::string font = out.SoundFontUsed();
-        const int64_t lead = out.LeadMicros();
+        // A blow is late once handed over after the time it was to be placed (less the margin).
+        const int64_t lead = out.PlacementMicros();
         std::printf("ringing_server: pulseaudio (private instance, null sink), one long ring\n");
         std::printf("server_period: %d frames\n", out.PeriodFrames());
+        std::printf("server_lead: %.1f ms\n", static_cast<double>(lead) * 1e-3);
+        std::printf("server_hand_over: %.1f ms\n", static_cast<double>(out.LeadMicros()) * 1e-3);
         std::printf("server_clock_ties: %d count\n", out.Anchors());
         std::printf("server_blows_dropped_late: %d count\n", out.Dropped);
         sound.Close();
@@ -668,7 +671,8 @@ int main(int argc, char **argv)
     const bool opened = sound.Opened;
     const std::string font = out.SoundFontUsed();
     const int periodFrames = out.PeriodFrames();
-    const double lead = static_cast<double>(out.LeadMicros()) * 1e-3;
+    const double lead = static_cast<double>(out.PlacementMicros()) * 1e-3;
+    const double handOver = static_cast<double>(out.LeadMicros()) * 1e-3;
     const int prio = out.RealtimePriority();
     sound.Close();
     rec.Stop();
@@ -724,6 +728,7 @@ int main(int argc, char **argv)
     std::printf("server_audio_threads: %zu count\n", audioThreads);
     std::printf("server_period: %d frames\n", periodFrames);
     std::printf("server_lead: %.1f ms\n", lead);
+    std::printf("server_hand_over: %.1f ms\n", handOver);
     std::printf("server_realtime_priority_asked: %d\n", prio);
     std::printf("server_realtime_granted: %s\n", realtime ? "yes" : "no");
     std::printf("server_ringing_seconds: %.1f s\n", wall);
@@ -752,6 +757,7 @@ int main(int argc, char **argv)
         const int64_t delay0 = MicrosAt(rec, f0) - busyBlows[0].due;
         std::vector<double> at, off; // seconds into the ring, milliseconds off
         std::vector<double> late;    // handed over after its time to be handed over, ms
+        int placedLate = 0;          // handed over too late to be placed on its time
         for (const Blow &b : busyBlows) {
             const auto &tmpl = templates[static_cast<size_t>(b.bell)];
             const long around = FrameAt(rec, b.due + delay0);
@@ -759,6 +765,7 @@ int main(int argc, char **argv)
             long s = FindOnset(mono, tmpl, around, Rate / 500, Rate / 500, &score);
             if (score <= 0.5) s = FindOnset(mono, tmpl, around, Rate / 4, Rate / 4, &score);
             late.push_back(static_cast<double>(b.handed - (b.due - out.LeadMicros())) * 1e-3);
+            if (b.handed > b.due - out.PlacementMicros() + TClockTie::Margin) ++placedLate;
             if (score <= 0.5 || s < 0) continue;
             at.push_back(static_cast<double>(b.due - busyFrom) * 1e-6);
             off.push_back(static_cast<double>(MicrosAt(rec, s) - b.due - delay0) * 1e-3);
@@ -800,6 +807,7 @@ int main(int argc, char **argv)
         std::printf("server_busy_off_beat_after_rate_max: %.1f ms\n", largest(restError));
         std::printf("server_busy_handed_over_late_p99: %.1f ms\n", Percentile(late, 0.99));
         std::printf("server_busy_handed_over_late_max: %.1f ms\n", largest(late));
+        std::printf("server_busy_handed_over_too_late_to_place: %d count\n", placedLate);
     }
 
     // The short rings: each one's first blow sounds out of silence, so its sound begins at the

@@ -50,6 +50,10 @@ public:
     // The time on the clock timed messages are placed on: a timed message due later than this
     // has not gone to the sound yet, and can still be withdrawn.
     virtual int64_t NowMicros() const { return MonotonicMicros(); }
+    // A timed message due before this would be on its way to the sound by now even if it had
+    // been handed over only just in time; one due later was handed over earlier than the
+    // output needs it (a device that asks for blows well ahead of where it places them).
+    virtual int64_t OnItsWayMicros() const { return NowMicros() + LeadMicros(); }
     // Timed messages due at FromMicros or later that have not gone to the sound yet are
     // withdrawn: they never sound. Gives the due times withdrawn, each once, earliest first.
     virtual std::vector<int64_t> Withdraw(int64_t FromMicros)
@@ -81,6 +85,8 @@ public:
     void ShortMsgAt(uint32_t Msg, int64_t DueMicros) override;
     int64_t LeadMicros() const override { return Lead; }
     int64_t NowMicros() const override { return clock ? clock() : MonotonicMicros(); }
+    // Placement >= 0: blows are asked for Lead ahead but placed only Placement ahead.
+    int64_t OnItsWayMicros() const override { return NowMicros() + (Placement >= 0 ? Placement : Lead); }
 
     // The messages as a MIDI byte stream, in the order sent.
     std::vector<uint8_t> Bytes() const;
@@ -94,6 +100,7 @@ public:
     int Opens = 0;
     int Closes = 0;
     int64_t Lead = 0;
+    int64_t Placement = -1;
     int Ties = 0;
     // Timed messages withdrawn before they sounded, in the order sent.
     std::vector<Entry> Withdrawn;

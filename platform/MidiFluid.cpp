@@ -85,6 +85,11 @@ namespace {
 constexpr int StrayBlows = 20;
 // How much earlier than the front the steady front may be.
 constexpr int64_t SteadyReach = 20000;
+// A steady front this far off the line, blow after blow, is no server taking audio a little
+// late: the output ran dry and took up again later (a hole in the sound), and every blow after
+// it would be heard that much late until the tie goes with it.
+constexpr int64_t JumpReach = 40000;
+constexpr int JumpBlows = 3;
 
 } // namespace
 
@@ -135,7 +140,7 @@ int64_t TClockTie::Offset(int64_t Now, int64_t SynthNow, int64_t Due, std::optio
         anchored = true;
         meanSkew = 0;
         lastDue = Due;
-        strays = 0;
+        strays = jumps = 0;
         ++Anchors;
     } else if (Due != lastDue) {
         lastDue = Due;
@@ -144,13 +149,14 @@ int64_t TClockTie::Offset(int64_t Now, int64_t SynthNow, int64_t Due, std::optio
             // passed over; off it for longer than it takes to settle, the output has moved
             // (it ran dry and started again), and the tie goes with it.
             if (fitW > 0 && std::llabs(line - Fitted(Due)) > 5000) {
-                if (++strays < StrayBlows) return offset = Fitted(Due);
+                jumps = std::llabs(line - Fitted(Due)) > JumpReach ? jumps + 1 : 0;
+                if (++strays < StrayBlows && jumps < JumpBlows) return offset = Fitted(Due);
                 ForgetFit(Due, line);
                 ++Anchors;
-                strays = 0;
+                strays = jumps = 0;
                 return offset = line;
             }
-            strays = 0;
+            strays = jumps = 0;
             if (fitW <= 0) ForgetFit(Due, line);
             Feed(Due, line);
             return offset = Fitted(Due);
@@ -341,8 +347,14 @@ void TFluidMidiOut::RaiseAudioThreads(const std::vector<pid_t> &Before)
 
 TFluidMidiOut::TFluidMidiOut(TFluidOptions Options) : options(std::move(Options))
 {
-    lead = options.LeadMicros > 0 ? options.LeadMicros : LeadForPeriod(PeriodFrames(), sampleRate);
+    SetLeads();
     tie = TClockTie{lead, PeriodMicros()};
+}
+
+void TFluidMidiOut::SetLeads()
+{
+    lead = options.LeadMicros > 0 ? options.LeadMicros : LeadForPeriod(PeriodFrames(), sampleRate);
+    handOver = std::max(lead, options.HandOverMicros > 0 ? options.HandOverMicros : lead + HandOverSpare);
 }
 
 TFluidMidiOut::~TFluidMidiOut() { Close(); }
@@ -370,7 +382,7 @@ bool TFluidMidiOut::Open()
     // machine does not hold it up until the output runs dry.
     realtimePrio = RealtimeAllowance();
     fluid_settings_setint(settings, "audio.realtime-prio", realtimePrio);
-    lead = options.LeadMicros > 0 ? options.LeadMicros : LeadForPeriod(PeriodFrames(), sampleRate);
+    SetLeads();
 
     synth = new_fluid_synth(settings);
     if (!synth || fluid_synth_sfload(synth, soundFont.c_str(), 1) == FLUID_FAILED) {

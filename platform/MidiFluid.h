@@ -32,9 +32,9 @@ struct TFluidOptions {
     // written as a sound card plays: a period at a time, each when the sound before it has
     // had its time on the file's own clock.
     std::string FileName;
-    // How far ahead a timed message is to be handed over: enough to cover the audio
-    // output's own buffering, short enough that Stop still sounds prompt. 0: worked out from
-    // the audio period (LeadForPeriod).
+    // How far ahead of its time a timed message is placed on the output's clock: enough to
+    // cover the audio output's own buffering, short enough that the bells do not lag the
+    // rows shown. 0: worked out from the audio period (LeadForPeriod).
     int64_t LeadMicros = 0;
     // The audio period, in frames: how much sound the synthesiser renders at a time and, through
     // a sound server, how much it keeps queued there. Too short a period lets a busy machine
@@ -43,7 +43,17 @@ struct TFluidOptions {
     // With the driver "file": how much faster the file's clock runs than the system's, in
     // parts per million, as a sound card's crystal runs a little off (a slower one negative).
     double FileClockPpm = 0;
+    // How far ahead of its time the ringing hands a blow over (LeadMicros() of the output):
+    // further ahead than it is placed, so a ringing thread woken late on a machine busy
+    // building software still hands the blow over before the output needs it. The blow is
+    // placed at its own time all the same, so the delay is the placement's. 0: the placement
+    // lead and HandOverSpare.
+    int64_t HandOverMicros = 0;
 };
+
+// How much earlier than its placement a blow is handed over unless asked otherwise: more than
+// the ringing thread has been seen to wake late with every core busy compiling (up to 160 ms).
+constexpr int64_t HandOverSpare = 200000;
 
 // The audio period used unless another is asked for.
 constexpr int DefaultPeriodFrames = 4096;
@@ -102,6 +112,8 @@ private:
     double rate = 0, priorRate = 0;
     // Blows in a row whose steady front was off the line.
     int strays = 0;
+    // Of those, the last in a row that were far off it.
+    int jumps = 0;
     void Feed(int64_t At, int64_t Wanted);
     void ForgetFit(int64_t At, int64_t Wanted);
     int64_t Fitted(int64_t At);
@@ -123,7 +135,11 @@ public:
     void Close() override;
     void ShortMsg(uint32_t Msg) override;
     void ShortMsgAt(uint32_t Msg, int64_t DueMicros) override;
-    int64_t LeadMicros() const override { return lead; }
+    // How far ahead the ringing is to hand a blow over: the placement lead and a spare.
+    int64_t LeadMicros() const override { return handOver; }
+    // How far ahead of its time a blow is placed on the output's clock.
+    int64_t PlacementMicros() const { return lead; }
+    int64_t OnItsWayMicros() const override { return MonotonicMicros() + lead; }
     // The due time of the messages the synthesiser is rendering now.
     int64_t NowMicros() const override;
     std::vector<int64_t> Withdraw(int64_t FromMicros) override;
@@ -183,7 +199,8 @@ private:
     double sampleRate = 44100.0;
     std::string soundFont;
     std::string driverName;
-    int64_t lead = 0;
+    int64_t lead = 0, handOver = 0;
+    void SetLeads();
     TClockTie tie{0, 0};
     int realtimePrio = 0;
     std::vector<int> audioThreads;

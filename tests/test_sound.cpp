@@ -196,6 +196,41 @@ TEST_F(SoundFixture, StopKeepsTheFirstBlowStillToSoundAndWithdrawsTheRest)
     EXPECT_TRUE(out.Withdrawn.empty());
 }
 
+// An output that asks for blows well ahead of where it places them (so a ringing thread woken
+// late still hands them over in time) holds the next blow while the one before is still to be
+// heard: Stop leaves that one as the last heard, and withdraws the next with the rest. Where
+// the blow before has long sounded, the next is the one whose wait is running, and is kept.
+TEST_F(SoundFixture, StopWithBlowsHandedOverEarlyLeavesOnlyOneStillToBeHeard)
+{
+    struct Case {
+        int64_t before;          // the blow before, gone to the sound
+        std::vector<int64_t> kept; // of the blows after it
+    } cases[] = {
+        {now - 5000, {}},                 // just gone: bell 2 is not yet on its way
+        {now - 400000, {now + 232000}},   // long sounded: bell 2's wait is running
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.before);
+        sound.Open();
+        out.Lead = 313000;
+        out.Placement = 113000;
+        out.Sent.clear();
+        out.Withdrawn.clear();
+        sound.Strike(1, c.before);
+        sound.Strike(2, now + 232000);
+        sound.Strike(3, now + 469000);
+        sound.WithdrawAhead();
+        std::vector<int64_t> gone;
+        for (const Entry &e : out.Withdrawn)
+            if ((e.Msg & 0xF0) == 0x90) gone.push_back(e.Micros);
+        std::vector<int64_t> all{now + 232000, now + 469000}, left;
+        for (int64_t d : all)
+            if (std::find(gone.begin(), gone.end(), d) == gone.end()) left.push_back(d);
+        EXPECT_EQ(left, c.kept);
+        sound.Close();
+    }
+}
+
 TEST_F(SoundFixture, EachRingTiesTheOutputsClockAfreshOnlyWhileOpen)
 {
     sound.TieAfresh();
@@ -906,4 +941,28 @@ TEST(ClockTie, AServerTakingAudioLateNowAndThenMovesNoBlow)
     }
     EXPECT_EQ(tie.Anchors, 1);
     EXPECT_LT(worst, 1000) << "a blow was off its beat by " << worst << " us";
+}
+
+// A hole in the sound (the server ran dry and took up again later) moves the output's clock
+// for good: every blow after it would be heard that much late. The tie goes with it within a
+// few blows, not after seconds of blows heard late; a smaller unsteadiness still moves none.
+TEST(ClockTie, AHoleInTheSoundIsFollowedWithinAFewBlows)
+{
+    const int64_t period = 92880, lead = LeadForPeriod(4096, 44100.0);
+    for (const int64_t hole : {int64_t{50000}, int64_t{180000}}) {
+        SCOPED_TRACE(hole);
+        TClockTie tie(lead, period);
+        auto synth = [&](int64_t now, int blow) { return now - 60000 - (blow >= 40 ? hole : 0); };
+        auto front = [&](int64_t now, int blow) { return now - synth(now, blow) - 60000; };
+        const int64_t first = tie.Offset(0, synth(0, 0), lead, front(0, 0), front(0, 0));
+        int lateBlows = 0;
+        for (int blow = 1; blow < 80; ++blow) {
+            const int64_t due = blow * int64_t{237000} + lead, now = due - lead;
+            const int64_t offset = tie.Offset(now, synth(now, blow), due, front(now, blow), front(now, blow));
+            const int64_t belongs = first + (blow >= 40 ? hole : 0);
+            if (std::llabs(offset - belongs) > 1000) ++lateBlows;
+        }
+        EXPECT_LE(lateBlows, 3) << "blows heard late after the hole";
+        EXPECT_EQ(tie.Anchors, 2);
+    }
 }

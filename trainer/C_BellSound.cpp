@@ -149,6 +149,7 @@ void TBellSound::TakeResult(bool Result)
     Opened = Result;
     Handle = Opened ? device.get() : nullptr;
     ahead.clear();
+    lastGone = INT64_MIN;
     if (Opened) {
         SetBells(Bells);
         SetVolume(Volume);
@@ -231,14 +232,25 @@ void TBellSound::PruneAhead()
         return;
     }
     const int64_t now = Handle->NowMicros();
-    std::erase_if(ahead, [now](const TAhead &a) { return a.Due <= now; });
+    std::erase_if(ahead, [&](const TAhead &a) {
+        if (a.Due > now) return false;
+        lastGone = std::max(lastGone, a.Due);
+        return true;
+    });
 }
 
 void TBellSound::WithdrawAhead()
 {
     PruneAhead();
-    if (ahead.size() < 2) return;
-    const auto withdrawn = Handle->Withdraw(ahead.front().Due + 1);
+    if (ahead.empty()) return;
+    // A blow handed over earlier than the output needs it, while the blow before it (due
+    // within a look-ahead of it) may still be on its way to the ear, is not yet the one whose
+    // wait is running: the ringer is still to hear the blow before it.
+    const int64_t first = ahead.front().Due;
+    const bool early = first > Handle->OnItsWayMicros() && lastGone != INT64_MIN &&
+                       first - lastGone < Handle->LeadMicros();
+    if (!early && ahead.size() < 2) return;
+    const auto withdrawn = Handle->Withdraw(early ? first : first + 1);
     std::erase_if(ahead, [&](const TAhead &a) {
         return std::binary_search(withdrawn.begin(), withdrawn.end(), a.Due);
     });

@@ -64,7 +64,10 @@ public:
     // How far ahead of its time a timed blow is to be handed over.
     int64_t LeadMicros() const { return Opened && Handle ? Handle->LeadMicros() : 0; }
     // Stop: of the timed blows handed over ahead that have not gone to the sound yet, the first
-    // (the one whose wait was running) is kept and the rest are withdrawn.
+    // (the one whose wait was running) is kept and the rest are withdrawn. Where the output
+    // asks for blows further ahead than it needs them, the first is withdrawn too while it
+    // is not yet on its way and the blow before it is still to be heard: that one's wait was
+    // running.
     void WithdrawAhead();
     // A ring starts: the output's clock is tied to ours afresh at its first blow.
     void TieAfresh();
@@ -93,4 +96,6 @@ private:
         int64_t Due;
     };
     std::vector<TAhead> ahead;
+    // The time of the latest timed blow that has gone to the sound (none: lowest).
+    int64_t lastGone = INT64_MIN;
 };
