@@ -28,6 +28,29 @@ inline double Percentile(std::vector<double> V, double Q)
     return V[i];
 }
 
+// The straight line through the points (X, Y) by least squares: how the output's clock runs
+// against ours, so that what is left over is each blow's own error.
+struct TLine {
+    double Slope = 0, Intercept = 0;
+    double At(double X) const { return Intercept + Slope * X; }
+};
+
+inline TLine FitLine(const std::vector<double> &X, const std::vector<double> &Y)
+{
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (size_t i = 0; i < X.size(); ++i) {
+        sx += X[i];
+        sy += Y[i];
+        sxx += X[i] * X[i];
+        sxy += X[i] * Y[i];
+    }
+    const double n = static_cast<double>(X.size());
+    TLine line;
+    line.Slope = n > 1 ? (n * sxy - sx * sy) / (n * sxx - sx * sx) : 0;
+    line.Intercept = n > 0 ? (sy - line.Slope * sx) / n : 0;
+    return line;
+}
+
 inline constexpr int Bells = 8;
 inline constexpr int IntervalMs = 237;
 inline constexpr int ErrorBell = 5;

@@ -179,16 +179,9 @@ int main(int argc, char **argv)
         timeS.push_back(static_cast<double>(ideal[i]) * 1e-3);
         latencyMs.push_back(1000.0 * static_cast<double>(s) / rate - static_cast<double>(synthDue[i]) * 1e-3);
     }
-    double sx = 0, sy = 0, sxx = 0, sxy = 0;
-    for (size_t i = 0; i < offsetMs.size(); ++i) {
-        sx += timeS[i];
-        sy += offsetMs[i];
-        sxx += timeS[i] * timeS[i];
-        sxy += timeS[i] * offsetMs[i];
-    }
-    const double n = static_cast<double>(offsetMs.size());
-    const double slope = n > 1 ? (n * sxy - sx * sy) / (n * sxx - sx * sx) : 0; // ms a second
-    const double intercept = n > 0 ? (sy - slope * sx) / n : 0;
+    const TLine line = FitLine(timeS, offsetMs);
+    const double slope = line.Slope; // ms a second
+    const double intercept = line.Intercept;
     const double span = timeS.empty() ? 0 : timeS.back() - timeS.front();
     std::vector<double> err;
     double sum = 0, maxErr = 0, worstAt = 0;

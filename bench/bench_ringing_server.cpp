@@ -412,16 +412,9 @@ void ReportLongRing(const Recorder &rec, const std::vector<Blow> &blows, int64_t
         dueS.push_back(static_cast<double>(b.due - blows[0].due) * 1e-6);
         heardMs.push_back(heard * 1e-3);
     }
-    double sx = 0, sy = 0, sxx = 0, sxy = 0;
-    for (size_t i = 0; i < dueS.size(); ++i) {
-        sx += dueS[i];
-        sy += heardMs[i];
-        sxx += dueS[i] * dueS[i];
-        sxy += dueS[i] * heardMs[i];
-    }
-    const double n = static_cast<double>(dueS.size());
-    const double slope = n > 1 ? (n * sxy - sx * sy) / (n * sxx - sx * sx) : 0; // ms a second
-    const double intercept = n > 0 ? (sy - slope * sx) / n : 0;
+    const TLine line = FitLine(dueS, heardMs);
+    const double slope = line.Slope; // ms a second
+    const double intercept = line.Intercept;
     std::vector<double> err;
     double worst = 0, worstAt = 0;
     for (size_t i = 0; i < dueS.size(); ++i) {
