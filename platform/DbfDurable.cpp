@@ -70,19 +70,17 @@ bool RemoveIfDead(const std::string &Folder, const std::string &Name)
     return false;
 }
 
-// Whether the descriptor is open on the file that Path names now: not on one unlinked, or
-// renamed over, since it was opened.
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Holding a file
+
 bool StillNamed(int fd, const std::string &path)
 {
     struct stat held{}, named{};
     return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
            held.st_dev == named.st_dev;
 }
-
-} // namespace
-
-// ---------------------------------------------------------------------------------------------
-// Holding a file
 
 THold HoldFile(int fd)
 {

@@ -30,6 +30,9 @@ enum class THold {
     Failed, // neither; errno set
 };
 THold HoldFile(int fd);
+// Whether the descriptor is open on the file that Path names now: not on one unlinked, or
+// renamed over (a zap or pack elsewhere), since it was opened.
+bool StillNamed(int fd, const std::string &path);
 
 // Removes every file in Path's folder whose name matches Path's name in any letter case
 // (an index or a work table left by another tool); true when one was removed. A file that

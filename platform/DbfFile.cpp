@@ -85,11 +85,7 @@ LockResult LockFile(int fd, const std::string &path)
     case THold::InUse: return LockResult::InUse;
     case THold::Failed: return LockResult::Failed;
     }
-    struct stat held{}, named{};
-    if (::fstat(fd, &held) != 0) return LockResult::Failed;
-    if (::stat(path.c_str(), &named) != 0 || held.st_ino != named.st_ino || held.st_dev != named.st_dev)
-        return LockResult::Replaced;
-    return LockResult::Locked;
+    return StillNamed(fd, path) ? LockResult::Locked : LockResult::Replaced;
 }
 
 } // namespace
