@@ -34,7 +34,9 @@
 // (defaults 30, the program's own period, 10, 16, one compiler a core; 0 compilers: the
 // spinning processes only). BENCH_RINGING_SERVER_DETAIL=1 lists each gap and each blow more
 // than 3 ms off its beat; BENCH_RINGING_SERVER_MAIN_REALTIME=prio runs the server's main
-// thread real-time; BENCH_RINGING_SERVER_KEEP=1 keeps the folder and the recording.
+// thread real-time; BENCH_RINGING_SERVER_QUEUE_MS=ms queues that much sound in the server
+// beyond a period instead of the program's own; BENCH_RINGING_SERVER_KEEP=1 keeps the folder
+// and the recording.
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
@@ -540,6 +542,8 @@ int main(int argc, char **argv)
     TFluidOptions options;
     options.Drivers = {"pulseaudio"};
     options.PeriodFrames = period;
+    if (const char *queue = std::getenv("BENCH_RINGING_SERVER_QUEUE_MS"))
+        options.QueueSpareMicros = static_cast<int64_t>(std::atof(queue) * 1000);
     BenchSound bench(options);
     TBellSound &sound = bench.Sound;
     TFluidMidiOut &out = *bench.Out;
@@ -563,6 +567,8 @@ int main(int argc, char **argv)
         std::printf("server_period: %d frames\n", out.PeriodFrames());
         std::printf("server_lead: %.1f ms\n", static_cast<double>(lead) * 1e-3);
         std::printf("server_hand_over: %.1f ms\n", static_cast<double>(out.LeadMicros()) * 1e-3);
+        std::printf("server_queue: %.1f ms\n", static_cast<double>(out.ServerQueueMicros()) * 1e-3);
+        std::printf("server_underruns_counted_by_server: %d count\n", out.ServerUnderruns());
         std::printf("server_clock_ties: %d count\n", out.Anchors());
         std::printf("server_blows_dropped_late: %d count\n", out.Dropped);
         sound.Close();
@@ -591,6 +597,7 @@ int main(int argc, char **argv)
     size_t audioThreads = 0;
     int busyTies = 0;
     std::pair<int, int> serverRealtime{0, 0};
+    int busyUnderruns = 0;
     double loadAverage = 0;
     if (sound.Opened) {
         load.Start(building ? compilers : 0, spinning);
@@ -612,6 +619,7 @@ int main(int argc, char **argv)
         double averages[1] = {0};
         if (getloadavg(averages, 1) == 1) loadAverage = averages[0];
         load.Stop();
+        busyUnderruns = out.ServerUnderruns();
     }
 
     // Short rings, each after silence and ended by a Stop during a wait.
@@ -664,6 +672,7 @@ int main(int argc, char **argv)
     const bool opened = sound.Opened;
     const std::string font = out.SoundFontUsed();
     const int periodFrames = out.PeriodFrames();
+    const double queue = static_cast<double>(out.ServerQueueMicros()) * 1e-3;
     const double lead = static_cast<double>(out.PlacementMicros()) * 1e-3;
     const double handOver = static_cast<double>(out.LeadMicros()) * 1e-3;
     const int prio = out.RealtimePriority();
@@ -722,6 +731,8 @@ int main(int argc, char **argv)
     std::printf("server_period: %d frames\n", periodFrames);
     std::printf("server_lead: %.1f ms\n", lead);
     std::printf("server_hand_over: %.1f ms\n", handOver);
+    std::printf("server_queue: %.1f ms\n", queue);
+    std::printf("server_busy_underruns_counted_by_server: %d count\n", busyUnderruns);
     std::printf("server_realtime_priority_asked: %d\n", prio);
     std::printf("server_realtime_granted: %s\n", realtime ? "yes" : "no");
     std::printf("server_ringing_seconds: %.1f s\n", wall);
@@ -808,6 +819,10 @@ int main(int argc, char **argv)
     // would come after the Stop are looked for where they would be heard.
     std::vector<double> delays;
     int afterStopTotal = 0, afterStopWorst = 0, heardBefore = 0, handedBefore = 0, handedAfter = 0;
+    // Of those heard after the Stop, the ones struck after it: the blow whose wait was running
+    // may be one; a blow struck before the press may still be on its way to the ear where the
+    // delay is longer than a blow's interval, and is not counted here.
+    int dueAfterTotal = 0, dueAfterWorst = 0;
     for (size_t r = 0; r < shorts.size(); ++r) {
         const ShortRing &ring = shorts[r];
         if (ring.blows.empty()) continue;
@@ -816,7 +831,7 @@ int main(int argc, char **argv)
         if (f >= static_cast<long>(frames)) continue;
         const double delay = static_cast<double>(MicrosAt(rec, f) - ring.blows[0].due) * 1e-3;
         delays.push_back(delay);
-        int after = 0;
+        int after = 0, dueAfter = 0;
         for (const Blow &b : ring.blows) {
             const int64_t heardAt = b.due + static_cast<int64_t>(delay * 1000);
             double score = 0;
@@ -825,6 +840,7 @@ int main(int argc, char **argv)
             const bool heard = score > 0.5;
             if (heardAt > ring.stopped) {
                 after += heard;
+                if (b.due > ring.stopped) dueAfter += heard;
                 ++handedAfter;
             } else {
                 ++handedBefore;
@@ -833,6 +849,8 @@ int main(int argc, char **argv)
         }
         afterStopTotal += after;
         afterStopWorst = std::max(afterStopWorst, after);
+        dueAfterTotal += dueAfter;
+        dueAfterWorst = std::max(dueAfterWorst, dueAfter);
         std::printf("server_ring_%zu_delay: %.1f ms\n", r + 1, delay);
         std::printf("server_ring_%zu_blows_after_stop: %d count\n", r + 1, after);
     }
@@ -842,6 +860,8 @@ int main(int argc, char **argv)
     }
     std::printf("server_blows_after_stop_worst: %d count\n", afterStopWorst);
     std::printf("server_blows_after_stop_total: %d count\n", afterStopTotal);
+    std::printf("server_blows_struck_after_stop_heard_worst: %d count\n", dueAfterWorst);
+    std::printf("server_blows_struck_after_stop_heard_total: %d count\n", dueAfterTotal);
     // Those handed over before the Stop that would have sounded after it, withdrawn or not.
     std::printf("server_blows_handed_over_due_after_stop: %d count\n", handedAfter);
     // The stalled ring: bells heard bunched together after the server came back strike at

@@ -1,8 +1,10 @@
 #include "MidiFluid.h"
+#include "PulseOut.h"
 
 #include <fluidsynth.h>
 
 #include <dlfcn.h>
+#include <errno.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -423,6 +425,13 @@ bool TFluidMidiOut::Open()
     std::vector<std::string> drivers = options.Drivers;
     if (drivers.empty()) drivers = {"pulseaudio", "alsa"}; // a sound server first, else the card
     for (const auto &name : drivers) {
+        if (name == "pulseaudio") {
+            if (StartServer()) {
+                driverName = name;
+                break;
+            }
+            continue;
+        }
         if (name == "file") {
             if (StartFile()) {
                 driverName = name;
@@ -458,6 +467,7 @@ bool TFluidMidiOut::Open()
 void TFluidMidiOut::Close()
 {
     // The output stops first, so nothing renders from a sequencer or synthesiser being taken down.
+    server.reset();
     if (driver) delete_fluid_audio_driver(driver);
     driver = nullptr;
     StopFile();
@@ -576,6 +586,28 @@ short TFluidMidiOut::SourceFor(int64_t Due)
 }
 
 int TFluidMidiOut::SequencerClients() const { return sequencer ? fluid_sequencer_count_clients(sequencer) : 0; }
+
+bool TFluidMidiOut::StartServer()
+{
+    // Our own stream rather than the synthesiser's driver for the sound server: that one keeps
+    // only two periods queued, too little for a machine busy building software, and cannot
+    // be asked for more.
+    const std::vector<pid_t> before = Threads();
+    server = std::make_unique<TPulseOutput>();
+    _fluid_synth_t *s = synth;
+    const bool opened = server->Open(program_invocation_short_name, sampleRate, ServerQueueMicros(), PeriodFrames(),
+                                     [s](float *Frames, int Count) {
+                                         fluid_synth_write_float(s, Count, Frames, 0, 2, Frames, 1, 2);
+                                     });
+    if (!opened) {
+        server.reset();
+        return false;
+    }
+    RaiseAudioThreads(before);
+    return true;
+}
+
+int TFluidMidiOut::ServerUnderruns() const { return server ? server->Underruns() : 0; }
 
 bool TFluidMidiOut::StartFile()
 {

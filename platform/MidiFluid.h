@@ -22,6 +22,7 @@ struct _fluid_synth_t;
 struct _fluid_audio_driver_t;
 struct _fluid_sequencer_t;
 struct _fluid_file_renderer_t;
+class TPulseOutput;
 
 struct TFluidOptions {
     // Empty: the best General MIDI soundfont installed (BestSoundFont).
@@ -49,11 +50,20 @@ struct TFluidOptions {
     // placed at its own time all the same, so the delay is the placement's. 0: the placement
     // lead and HandOverSpare.
     int64_t HandOverMicros = 0;
+    // Through a sound server: how much sound is kept queued there beyond a period, which is
+    // how long a busy machine may hold the output's thread up without a hole in the sound
+    // (and how much later than through a sound card the bells are heard). 0: ServerQueueSpare.
+    int64_t QueueSpareMicros = 0;
 };
 
 // How much earlier than its placement a blow is handed over unless asked otherwise: more than
 // the ringing thread has been seen to wake late with every core busy compiling (up to 160 ms).
 constexpr int64_t HandOverSpare = 200000;
+
+// How much sound a sound server holds beyond a period unless asked otherwise: more than the
+// output's thread has been seen to wake late, real-time as it is, with every core of a
+// virtual machine busy compiling.
+constexpr int64_t ServerQueueSpare = 250000;
 
 // The audio period used unless another is asked for.
 constexpr int DefaultPeriodFrames = 4096;
@@ -158,6 +168,13 @@ public:
     bool RealtimeGranted() const;
     // The threads the open output started.
     const std::vector<int> &AudioThreads() const { return audioThreads; }
+    // Through the sound server: the times it found no sound queued (a hole) since it opened.
+    int ServerUnderruns() const;
+    // How much sound is kept queued in the sound server.
+    int64_t ServerQueueMicros() const
+    {
+        return PeriodMicros() + (options.QueueSpareMicros > 0 ? options.QueueSpareMicros : ServerQueueSpare);
+    }
 
     // Where a clock time falls on the synthesiser's sample clock, in microseconds from its
     // first sample (the first sample of a sound file it writes). Valid once a timed message
@@ -193,8 +210,11 @@ private:
     bool StartFile();
     void StopFile();
     void RunFile();
-    // Sound is being made (through an audio driver or into the file).
-    bool Sounding() const { return driver || renderer; }
+    // The output through the sound server: a stream of our own, with sound queued ahead.
+    std::unique_ptr<TPulseOutput> server;
+    bool StartServer();
+    // Sound is being made (through an audio driver, the sound server or into the file).
+    bool Sounding() const { return driver || renderer || server; }
     short synthDest = -1;
     double sampleRate = 44100.0;
     std::string soundFont;

@@ -13,7 +13,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cmath>
+#include <future>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +25,7 @@
 #include <vector>
 
 #include "MidiFluid.h"
+#include "PulseOut.h"
 
 extern char **environ;
 
@@ -146,9 +150,8 @@ protected:
 };
 
 // A machine busy building software holds up any thread of normal priority for longer than
-// the server's buffer lasts; the sound passes through the synthesiser's rendering thread and
-// through the server client library's own thread, which the rendering thread waits on for
-// room in the server. Both run real-time, and the output says so.
+// the server's queue lasts; the sound passes through the stream's own thread, which renders
+// it and hands it to the server. It runs real-time, and the output says so.
 TEST_F(SoundServer, EveryThreadTheOutputStartsRunsRealTime)
 {
     rlimit limit{};
@@ -171,18 +174,18 @@ TEST_F(SoundServer, EveryThreadTheOutputStartsRunsRealTime)
         syscall(SYS_sched_getparam, Tid, &param);
         return (policy == SCHED_FIFO || policy == SCHED_RR) && param.sched_priority >= 1;
     };
-    // The synthesiser's rendering thread and the server client library's own main loop,
-    // known by the names their libraries give them (the synthesiser's soundfont loading also
-    // leaves a pool of idle workers, which the sound does not pass through).
+    // The stream's thread is the server client library's main loop, known by the name the
+    // library gives it (the synthesiser's soundfont loading also leaves a pool of idle
+    // workers, which the sound does not pass through).
     std::vector<pid_t> sound;
     for (const pid_t tid : started) {
         const std::string name = ThreadName(tid);
-        if (name == "pulse-audio" || name == "threaded-ml") {
+        if (name == "threaded-ml") {
             sound.push_back(tid);
             EXPECT_TRUE(realtime(tid)) << "the output's thread " << tid << " (" << name << ") runs at a normal priority";
         }
     }
-    ASSERT_EQ(sound.size(), 2u) << "the rendering thread and the server client's own were not both found";
+    ASSERT_EQ(sound.size(), 1u) << "the stream's thread was not found";
     std::vector<int> told = out.AudioThreads();
     std::sort(told.begin(), told.end());
     for (const pid_t tid : sound) EXPECT_TRUE(std::binary_search(told.begin(), told.end(), tid)) << ThreadName(tid);
@@ -191,6 +194,70 @@ TEST_F(SoundServer, EveryThreadTheOutputStartsRunsRealTime)
 
     out.Close();
     EXPECT_FALSE(out.RealtimeGranted()) << "a closed output has no threads";
+}
+
+// The stream's thread held up once, as a busy machine holds up a thread that is to wake: with
+// less held up than the sound queued in the server, the server never runs dry; with a queue
+// shorter than the hold, it does (the count of holes is the server's own).
+TEST_F(SoundServer, AThreadHeldUpForLessThanTheQueueLeavesNoHole)
+{
+    constexpr double Rate = 44100;
+    constexpr int Chunk = 1024;
+    struct TCase {
+        int64_t QueueMicros;
+        int HoldMs;
+        bool Hole;
+    };
+    for (const TCase c : {TCase{Chunk * 1000000 / 44100 + ServerQueueSpare, 120, false}, TCase{40000, 250, true}}) {
+        SCOPED_TRACE(testing::Message() << "queue " << c.QueueMicros / 1000 << " ms, held up " << c.HoldMs << " ms");
+        std::atomic<int64_t> rendered{0};
+        std::atomic<bool> held{false};
+        TPulseOutput out;
+        ASSERT_TRUE(out.Open("test_sound_server", Rate, c.QueueMicros, Chunk,
+                             [&](float *Frames, int Count) {
+                                 int64_t at = rendered.load();
+                                 for (int i = 0; i < Count; ++i, ++at) {
+                                     const float v = 0.1f * static_cast<float>(std::sin(at * 2 * M_PI * 440 / Rate));
+                                     Frames[2 * i] = Frames[2 * i + 1] = v;
+                                 }
+                                 rendered = at;
+                                 // Once, a second into the sound: held up.
+                                 if (at > static_cast<int64_t>(Rate) && !held.exchange(true))
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(c.HoldMs));
+                             }))
+            << "no stream through the private PulseAudio; its log: " << log;
+        // Two seconds more of sound after the hold, however slowly a busy machine gets there.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (rendered.load() < static_cast<int64_t>(3 * Rate) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_GE(rendered.load(), static_cast<int64_t>(3 * Rate)) << "the server took too little sound in 30 s";
+        if (c.Hole) EXPECT_GT(out.Underruns(), 0);
+        else EXPECT_EQ(out.Underruns(), 0);
+        out.Close();
+    }
+}
+
+// A server that has stopped answering holds up neither the opening (it fails) nor the closing.
+TEST_F(SoundServer, AFrozenServerHoldsUpNeitherOpeningNorClosing)
+{
+    if (BestSoundFont().empty()) GTEST_SKIP() << "no soundfont installed";
+    TFluidMidiOut out(TFluidOptions{"", {"pulseaudio"}, ""});
+    ASSERT_TRUE(out.Open()) << "its log: " << log;
+    out.ShortMsg(MidiShortMsg(0x90, 60, 100));
+    kill(server, SIGSTOP);
+    auto closing = std::async(std::launch::async, [&] { out.Close(); });
+    const bool closed = closing.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    if (closed) {
+        TFluidMidiOut again(TFluidOptions{"", {"pulseaudio"}, ""});
+        auto opening = std::async(std::launch::async, [&] { return again.Open(); });
+        const bool answered = opening.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        kill(server, SIGCONT);
+        ASSERT_TRUE(answered) << "opening with the server frozen did not end";
+        EXPECT_FALSE(opening.get()) << "opened on a server that does not answer";
+    } else {
+        kill(server, SIGCONT);
+    }
+    ASSERT_TRUE(closed) << "closing with the server frozen did not end within 20 s";
 }
 
 } // namespace
