@@ -42,7 +42,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTimer>
 
 #include <pulse/error.h>
@@ -54,6 +53,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <wordexp.h>
 
 #include <algorithm>
 #include <atomic>
@@ -144,11 +144,23 @@ void End(pid_t pid, int signal)
     waitpid(pid, nullptr, 0);
 }
 
+// A command line split into words as a POSIX shell splits it, with no command run and no
+// variable left unset; empty where it cannot be.
+std::vector<std::string> ShellWords(const std::string &Command)
+{
+    std::vector<std::string> words;
+    wordexp_t split{};
+    const int result = wordexp(Command.c_str(), &split, WRDE_NOCMD | WRDE_UNDEF);
+    if (result == 0) words.assign(split.we_wordv, split.we_wordv + split.we_wordc);
+    if (result == 0 || result == WRDE_NOSPACE) wordfree(&split);
+    return words;
+}
+
 // The load of a machine building software, as a user's is while the bells ring: the project's
 // own sources compiled with the build's own commands (from its compile_commands.json) on
 // every core, one compile after another for as long as the load runs, and beside them
-// processes that do nothing but spin. The objects go to a scratch folder; the build itself is
-// not touched.
+// processes that do nothing but spin. The objects, and each compiler's messages, go to a
+// scratch folder; the build itself is not touched.
 class MachineLoad {
 public:
     // Reads the build's compile commands; false, saying why, where there are none.
@@ -162,12 +174,14 @@ public:
         const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
         for (const auto &value : entries) {
             const QJsonObject entry = value.toObject();
-            const QStringList words = QProcess::splitCommand(entry.value("command").toString());
-            if (words.isEmpty()) continue;
+            // The command as the shell the build runs it through splits it (a define's quotes
+            // come escaped); nothing in it is run or expanded but its words.
+            const std::vector<std::string> words = ShellWords(entry.value("command").toString().toStdString());
+            if (words.empty()) continue;
             Job job;
             job.dir = entry.value("directory").toString().toStdString();
-            for (qsizetype i = 0; i < words.size(); ++i) {
-                const QString &w = words[i];
+            for (size_t i = 0; i < words.size(); ++i) {
+                const std::string &w = words[i];
                 // The dependency files stay the build's own; the object goes to the scratch folder.
                 if (w == "-MD" || w == "-MMD") continue;
                 if (w == "-MT" || w == "-MF") {
@@ -180,7 +194,7 @@ public:
                     job.args.push_back("");
                     continue;
                 }
-                job.args.push_back(w.toStdString());
+                job.args.push_back(w);
             }
             jobs.push_back(std::move(job));
         }
@@ -208,7 +222,7 @@ public:
                     Job job = jobs[k % jobs.size()];
                     for (auto &a : job.args)
                         if (a.empty()) a = object;
-                    const pid_t pid = Spawn(job.args, "/dev/null", true, job.dir);
+                    const pid_t pid = Spawn(job.args, (scratch / ("load" + std::to_string(w) + ".log")).string(), true, job.dir);
                     if (pid < 0) {
                         ++failed;
                         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -626,9 +640,10 @@ int main(int argc, char **argv)
     std::vector<ShortRing> shorts;
     std::mt19937 random(19);
     for (int r = 0; sound.Opened && r < rings; ++r) {
-        // The bells fall silent before the next ring.
+        // The bells fall silent before the next ring: the last blow is heard the server's
+        // queue after its time, and rings out for a while after that.
         sound.SetTone(8);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        std::this_thread::sleep_for(std::chrono::milliseconds(3000) + std::chrono::microseconds(out.ServerQueueMicros()));
         ShortRing ring;
         TMethStore store;
         TEventLoopClock clock;
@@ -827,9 +842,28 @@ int main(int argc, char **argv)
         const ShortRing &ring = shorts[r];
         if (ring.blows.empty()) continue;
         long f = std::max<long>(0, FrameAt(rec, ring.pressed));
+        if (std::getenv("BENCH_RINGING_SERVER_DETAIL")) {
+            int loudest = 0;
+            for (long g = f; g < std::min<long>(f + Rate / 50, static_cast<long>(frames)); ++g)
+                loudest = std::max({loudest, std::abs(int(rec.Frames[2 * g])), std::abs(int(rec.Frames[2 * g + 1]))});
+            std::printf("ring %zu: loudest in the 20 ms after its press %d; first blow due %.1f ms after it\n", r + 1,
+                        loudest, static_cast<double>(ring.blows[0].due - ring.pressed) * 1e-3);
+        }
         while (f < static_cast<long>(frames) && !SoundingFrame(rec, static_cast<size_t>(f))) ++f;
         if (f >= static_cast<long>(frames)) continue;
+        // A first sound with anything above dither in the 50 ms before it is the ring before
+        // still ringing out, not this ring's first blow: no delay can be read from it.
+        int before = 0;
+        for (long g = std::max<long>(0, f - Rate / 20); g < f; ++g)
+            before = std::max({before, std::abs(int(rec.Frames[2 * g])), std::abs(int(rec.Frames[2 * g + 1]))});
+        if (before > 20) {
+            std::printf("server_ring_%zu_delay: not read (the ring before was still heard at its press)\n", r + 1);
+            continue;
+        }
         const double delay = static_cast<double>(MicrosAt(rec, f) - ring.blows[0].due) * 1e-3;
+        if (std::getenv("BENCH_RINGING_SERVER_DETAIL"))
+            std::printf("ring %zu: first sound %.1f ms after its press\n", r + 1,
+                        static_cast<double>(MicrosAt(rec, f) - ring.pressed) * 1e-3);
         delays.push_back(delay);
         int after = 0, dueAfter = 0;
         for (const Blow &b : ring.blows) {
