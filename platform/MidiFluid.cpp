@@ -11,10 +11,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <cmath>
 #include <filesystem>
-#include <iterator>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -118,14 +118,12 @@ int64_t TClockTie::Offset(int64_t Now, int64_t SynthNow, int64_t Due, std::optio
     // A front more than a burst and a lead before what is seen is out of date (the output
     // has fallen behind since): what is seen stands instead.
     if (Front && *Front < seen - (Burst + Lead)) Front.reset();
-    const int64_t target =
-        Front ? std::min(*Front, seen) + std::max<int64_t>(0, Lead - Margin) : seen;
     if (!Front || (Steady && *Steady < seen - (Burst + Lead))) Steady.reset();
     if (Front && !Steady) Steady = Front;
     // One further from the front than the unsteadiness it smooths is not the output's clock
     // (the output was still starting up a few seconds ago, say): the front stands instead.
     if (Steady && *Steady < *Front - SteadyReach) Steady = Front;
-    const int64_t line = Steady ? std::min(*Steady, seen) + std::max<int64_t>(0, Lead - Margin) : target;
+    const int64_t line = Steady ? std::min(*Steady, seen) + std::max<int64_t>(0, Lead - Margin) : seen;
     const int64_t skew = SynthNow - (Now - offset);
     const bool ahead = skew > Lead - 5000, behind = skew < -(Lead + Burst);
     if (!anchored || ahead || behind) {
@@ -247,6 +245,11 @@ struct TFluidMidiOut::TProbe {
     std::array<std::pair<int64_t, int64_t>, 4096> Samples{};
     size_t Count = 0, Next = 0;
     fluid_event_t *Timer = nullptr;
+    // The thread that renders (the one the probe is called back on), and the real-time
+    // priority it is to run at (0: as it is): it raises itself the first time it is seen, so
+    // no other thread of the program is ever raised.
+    int Priority = 0;
+    std::atomic<pid_t> Thread{0};
 
     ~TProbe()
     {
@@ -260,23 +263,43 @@ struct TFluidMidiOut::TProbe {
         Next = (Next + 1) % Samples.size();
         Count = std::min(Count + 1, Samples.size());
     }
-    // The least of the samples of the last Window (those taken just after a period was
-    // rendered); none while the output has rendered nothing for longer than Stale.
-    std::optional<int64_t> Front(int64_t Now, int64_t Stale, int64_t Window)
+    // The least of the samples of the last Short and of the last Long (those taken just
+    // after a period was rendered), in one pass; none while the output has rendered nothing
+    // for longer than Stale.
+    std::pair<std::optional<int64_t>, std::optional<int64_t>> Fronts(int64_t Now, int64_t Stale, int64_t Short,
+                                                                    int64_t Long)
     {
         std::lock_guard<std::mutex> lock(Lock);
-        if (Count == 0) return std::nullopt;
+        if (Count == 0) return {};
         const auto &newest = Samples[(Next + Samples.size() - 1) % Samples.size()];
-        if (Now - newest.first > Stale) return std::nullopt;
-        int64_t least = newest.second;
-        for (size_t i = 0; i < Count; ++i)
-            if (Samples[i].first >= Now - Window) least = std::min(least, Samples[i].second);
-        return least;
+        if (Now - newest.first > Stale) return {};
+        int64_t shortLeast = newest.second, longLeast = newest.second;
+        for (size_t i = 0; i < Count; ++i) {
+            const auto &[wall, skew] = Samples[i];
+            if (wall >= Now - Long) longLeast = std::min(longLeast, skew);
+            if (wall >= Now - Short) shortLeast = std::min(shortLeast, skew);
+        }
+        return {shortLeast, longLeast};
+    }
+    void Seen()
+    {
+        static thread_local const pid_t self = static_cast<pid_t>(syscall(SYS_gettid));
+        if (Thread.load(std::memory_order_relaxed) == self) return;
+        if (Priority > 0) {
+            const int policy = sched_getscheduler(0) & ~SCHED_RESET_ON_FORK;
+            if (policy != SCHED_FIFO && policy != SCHED_RR) {
+                sched_param param{};
+                param.sched_priority = Priority;
+                sched_setscheduler(0, SCHED_FIFO, &param);
+            }
+        }
+        Thread.store(self);
     }
     static void Callback(unsigned int Time, fluid_event_t *Event, fluid_sequencer_t *Seq, void *Data)
     {
         if (fluid_event_get_type(Event) != FLUID_SEQ_TIMER) return;
         auto *probe = static_cast<TProbe *>(Data);
+        probe->Seen();
         probe->Note(MonotonicMicros(), static_cast<int64_t>(Time) * 1000);
         fluid_sequencer_send_at(Seq, probe->Timer, EveryMs, 0);
     }
@@ -303,17 +326,6 @@ int RealtimeAllowance()
 
 namespace {
 
-// The threads of this program, by their ids.
-std::vector<pid_t> Threads()
-{
-    std::vector<pid_t> tids;
-    std::error_code ec;
-    for (fs::directory_iterator it("/proc/self/task", ec), end; !ec && it != end; it.increment(ec))
-        tids.push_back(static_cast<pid_t>(std::atol(it->path().filename().c_str())));
-    std::sort(tids.begin(), tids.end());
-    return tids;
-}
-
 bool RunsRealtime(pid_t Tid)
 {
     const int policy = static_cast<int>(syscall(SYS_sched_getscheduler, Tid)) & ~SCHED_RESET_ON_FORK;
@@ -322,29 +334,17 @@ bool RunsRealtime(pid_t Tid)
 
 } // namespace
 
-bool TFluidMidiOut::RealtimeGranted() const
+std::vector<int> TFluidMidiOut::AudioThreads() const
 {
-    if (audioThreads.empty()) return false;
-    return std::all_of(audioThreads.begin(), audioThreads.end(), RunsRealtime);
+    const pid_t thread = Sounding() && probe ? probe->Thread.load() : 0;
+    if (thread == 0) return {};
+    return {thread};
 }
 
-void TFluidMidiOut::RaiseAudioThreads(const std::vector<pid_t> &Before)
+bool TFluidMidiOut::RealtimeGranted() const
 {
-    // The synthesiser raises its own rendering thread, but a sound server's client library
-    // runs a thread of its own that the rendering thread waits on for room in the server's
-    // buffer; left at the normal priority, a machine busy building software holds it up until
-    // the server runs dry and the bells drop out or come late. Every thread the audio output
-    // started runs at the rendering thread's priority.
-    audioThreads.clear();
-    const std::vector<pid_t> after = Threads();
-    std::set_difference(after.begin(), after.end(), Before.begin(), Before.end(), std::back_inserter(audioThreads));
-    if (realtimePrio <= 0) return;
-    for (const pid_t tid : audioThreads) {
-        if (RunsRealtime(tid)) continue;
-        sched_param param{};
-        param.sched_priority = realtimePrio;
-        syscall(SYS_sched_setscheduler, tid, SCHED_FIFO, &param);
-    }
+    const std::vector<int> threads = AudioThreads();
+    return !threads.empty() && std::all_of(threads.begin(), threads.end(), RunsRealtime);
 }
 
 TFluidMidiOut::TFluidMidiOut(TFluidOptions Options) : options(std::move(Options))
@@ -356,7 +356,7 @@ TFluidMidiOut::TFluidMidiOut(TFluidOptions Options) : options(std::move(Options)
 void TFluidMidiOut::SetLeads()
 {
     lead = options.LeadMicros > 0 ? options.LeadMicros : LeadForPeriod(PeriodFrames(), sampleRate);
-    handOver = std::max(lead, options.HandOverMicros > 0 ? options.HandOverMicros : lead + HandOverSpare);
+    handOver = lead + HandOverSpare;
 }
 
 TFluidMidiOut::~TFluidMidiOut() { Close(); }
@@ -413,6 +413,7 @@ bool TFluidMidiOut::Open()
         sources.push_back(s);
     }
     probe = std::make_unique<TProbe>();
+    probe->Priority = realtimePrio;
     probeDest = fluid_sequencer_register_client(sequencer, "clock probe", &TProbe::Callback, probe.get());
     if (probeDest != FLUID_FAILED) {
         probe->Timer = new_fluid_event();
@@ -440,11 +441,9 @@ bool TFluidMidiOut::Open()
             continue;
         }
         if (fluid_settings_setstr(settings, "audio.driver", name.c_str()) != FLUID_OK) continue;
-        const std::vector<pid_t> before = Threads();
         driver = new_fluid_audio_driver(settings, synth);
         if (driver) {
             driverName = name;
-            RaiseAudioThreads(before);
             break;
         }
     }
@@ -484,7 +483,6 @@ void TFluidMidiOut::Close()
     if (settings) delete_fluid_settings(settings);
     settings = nullptr;
     driverName.clear();
-    audioThreads.clear();
     tie = TClockTie{lead, PeriodMicros()};
 }
 
@@ -528,13 +526,11 @@ void TFluidMidiOut::ShortMsgAt(uint32_t Msg, int64_t DueMicros)
     const int64_t synthNow = static_cast<int64_t>(PruneHeld()) * 1000;
     // The front over the last several periods: long enough to hold a burst's end, short
     // enough to follow the output when it restarts.
-    const std::optional<int64_t> front =
-        probe ? probe->Front(now, 2 * PeriodMicros() + 50000, 8 * PeriodMicros()) : std::nullopt;
-
     // The steady front: the earliest over several seconds, or several periods where they are long.
-    const std::optional<int64_t> steady =
-        probe ? probe->Front(now, 2 * PeriodMicros() + 50000, std::max<int64_t>(8 * PeriodMicros(), 3000000))
-              : std::nullopt;
+    const auto [front, steady] =
+        probe ? probe->Fronts(now, 2 * PeriodMicros() + 50000, 8 * PeriodMicros(),
+                              std::max<int64_t>(8 * PeriodMicros(), 3000000))
+              : std::pair<std::optional<int64_t>, std::optional<int64_t>>{};
     const int64_t offset = tie.Offset(now, synthNow, DueMicros, front, steady);
     // The output stalled: what was handed over before would be heard late, all at once as
     // it comes back; it is withdrawn, and the ringing goes on from the new tie.
@@ -592,7 +588,6 @@ bool TFluidMidiOut::StartServer()
     // Our own stream rather than the synthesiser's driver for the sound server: that one keeps
     // only two periods queued, too little for a machine busy building software, and cannot
     // be asked for more.
-    const std::vector<pid_t> before = Threads();
     server = std::make_unique<TPulseOutput>();
     _fluid_synth_t *s = synth;
     const bool opened = server->Open(program_invocation_short_name, sampleRate, ServerQueueMicros(), PeriodFrames(),
@@ -603,7 +598,6 @@ bool TFluidMidiOut::StartServer()
         server.reset();
         return false;
     }
-    RaiseAudioThreads(before);
     return true;
 }
 
@@ -611,6 +605,9 @@ int TFluidMidiOut::ServerUnderruns() const { return server ? server->Underruns()
 
 bool TFluidMidiOut::StartFile()
 {
+    // A file is written at a sound card's pace but nobody hears a hole in it: its thread keeps
+    // the normal priority.
+    if (probe) probe->Priority = 0;
     if (!options.FileName.empty()) fluid_settings_setstr(settings, "audio.file.name", options.FileName.c_str());
     renderer = new_fluid_file_renderer(synth);
     if (!renderer) return false;

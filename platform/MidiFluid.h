@@ -44,19 +44,15 @@ struct TFluidOptions {
     // With the driver "file": how much faster the file's clock runs than the system's, in
     // parts per million, as a sound card's crystal runs a little off (a slower one negative).
     double FileClockPpm = 0;
-    // How far ahead of its time the ringing hands a blow over (LeadMicros() of the output):
-    // further ahead than it is placed, so a ringing thread woken late on a machine busy
-    // building software still hands the blow over before the output needs it. The blow is
-    // placed at its own time all the same, so the delay is the placement's. 0: the placement
-    // lead and HandOverSpare.
-    int64_t HandOverMicros = 0;
     // Through a sound server: how much sound is kept queued there beyond a period, which is
     // how long a busy machine may hold the output's thread up without a hole in the sound
     // (and how much later than through a sound card the bells are heard). 0: ServerQueueSpare.
     int64_t QueueSpareMicros = 0;
 };
 
-// How much earlier than its placement a blow is handed over unless asked otherwise: more than
+// How much earlier than its placement the ringing hands a blow over (LeadMicros() of the
+// output), so a ringing thread woken late on a machine busy building software still hands it
+// over before the output needs it; the blow is placed at its own time all the same. More than
 // the ringing thread has been seen to wake late with every core busy compiling (up to 160 ms).
 constexpr int64_t HandOverSpare = 200000;
 
@@ -161,13 +157,12 @@ public:
     // afresh, since the output was made.
     int Dropped = 0;
     int Anchors() const { return tie.Anchors; }
-    // The real-time priority asked for the audio output's threads (0: none), and whether the
-    // system granted it: every thread the open output started (the synthesiser's rendering
-    // thread, a sound server client's own) runs under a real-time policy.
+    // The real-time priority asked for the thread that renders the sound (0: none), and
+    // whether the system granted it.
     int RealtimePriority() const { return realtimePrio; }
     bool RealtimeGranted() const;
-    // The threads the open output started.
-    const std::vector<int> &AudioThreads() const { return audioThreads; }
+    // The thread the open output renders on, once it has rendered.
+    std::vector<int> AudioThreads() const;
     // Through the sound server: the times it found no sound queued (a hole) since it opened.
     int ServerUnderruns() const;
     // How much sound is kept queued in the sound server.
@@ -223,9 +218,6 @@ private:
     void SetLeads();
     TClockTie tie{0, 0};
     int realtimePrio = 0;
-    std::vector<int> audioThreads;
-    // Finds the threads started since Before and raises those not yet real-time.
-    void RaiseAudioThreads(const std::vector<int> &Before);
     // Where the synthesiser's clock stands against ours as it renders, measured on its own
     // audio thread, which calls back into it through the sequencer: Close takes the output and
     // the sequencer down (no callback can come after) before it.

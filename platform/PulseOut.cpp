@@ -51,10 +51,10 @@ bool TPulseOutput::Open(const char *Name, double SampleRate, int64_t QueuedMicro
         return false;
     }
 
-    pa_sample_spec spec{};
-    spec.format = PA_SAMPLE_FLOAT32NE;
-    spec.rate = static_cast<uint32_t>(SampleRate);
-    spec.channels = 2;
+    pa_sample_spec format{};
+    format.format = PA_SAMPLE_FLOAT32NE;
+    format.rate = static_cast<uint32_t>(SampleRate);
+    format.channels = 2;
     // The server keeps QueuedMicros of sound from us, and asks for more once a chunk has
     // played: it asks early, so the sound card's own buffer is kept to about a chunk and the
     // queue is what stands between a thread held up and a hole in the sound.
@@ -69,7 +69,7 @@ bool TPulseOutput::Open(const char *Name, double SampleRate, int64_t QueuedMicro
     attr.fragsize = static_cast<uint32_t>(-1);
 
     pa_threaded_mainloop_lock(loop);
-    stream = pa_stream_new(context, "bells", &spec, nullptr);
+    stream = pa_stream_new(context, "bells", &format, nullptr);
     bool started = stream != nullptr;
     if (started) {
         pa_stream_set_write_callback(stream, &TPulseOutput::Write, this);
