@@ -74,75 +74,14 @@
 #include "C_Ringing.h"
 #include "Midi.h"
 #include "MidiFluid.h"
+#include "PrivatePulse.h"
 
-extern char **environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr int Rate = 44100;
-
-std::string Which(const std::string &name)
-{
-    const char *path = std::getenv("PATH");
-    std::string p = path ? path : "/usr/bin:/bin";
-    size_t at = 0;
-    while (at <= p.size()) {
-        const size_t end = std::min(p.find(':', at), p.size());
-        const fs::path candidate = fs::path(p.substr(at, end - at)) / name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
-        at = end + 1;
-    }
-    return {};
-}
-
-// Group: the process leads a process group of its own, so it can be ended with all it runs.
-pid_t Spawn(const std::vector<std::string> &args, const std::string &log, bool Group = false,
-            const fs::path &Folder = {})
-{
-    std::vector<char *> argv;
-    for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_addopen(&files, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    if (!Folder.empty()) posix_spawn_file_actions_addchdir_np(&files, Folder.c_str());
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    if (Group) {
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attr, 0);
-    }
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &files, &attr, argv.data(), environ) != 0) pid = -1;
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&files);
-    return pid;
-}
-
-int Run(const std::vector<std::string> &args, const std::string &log)
-{
-    const pid_t pid = Spawn(args, log);
-    if (pid < 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-void End(pid_t pid, int signal)
-{
-    if (pid <= 0) return;
-    kill(pid, signal);
-    for (int i = 0; i < 300; ++i) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-}
 
 // A command line split into words as a POSIX shell splits it, with no command run and no
 // variable left unset; empty where it cannot be.
@@ -491,50 +430,24 @@ int main(int argc, char **argv)
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const unsigned compilers = args.size() > 4 ? static_cast<unsigned>(std::atoi(args[4].c_str())) : cores;
 
-    const std::string pulseaudio = Which("pulseaudio"), pactl = Which("pactl");
-    if (pulseaudio.empty() || pactl.empty()) {
+    if (!TPrivatePulse::Installed()) {
         std::printf("ringing_server: no sound server installed (PulseAudio and its pactl); nothing measured\n");
         return 0;
     }
-
-    // A folder of its own for the private server: its socket, its state, its log.
+    // The private server in a folder of its own: its socket, its state, its log, and the
+    // benchmark's own scratch files.
+    TPrivatePulse pulse;
+    const bool keep = std::getenv("BENCH_RINGING_SERVER_KEEP") != nullptr;
+    if (const std::string why = pulse.Start("bench_ringing_server", "bench_ringing"); !why.empty()) {
+        std::printf("ringing_server: %s (see %s)\n", why.c_str(), pulse.Log.c_str());
+        pulse.Stop(false);
+        return 1;
+    }
+    const fs::path dir = pulse.Folder;
+    const std::string log = pulse.Log;
+    const std::string serverAddress = pulse.Address;
+    const pid_t server = pulse.Pid;
     std::error_code ec;
-    const std::string pattern = (fs::temp_directory_path(ec) / "bench_ringing_server.XXXXXX").string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (!mkdtemp(name.data())) {
-        std::printf("ringing_server: no temporary folder\n");
-        return 1;
-    }
-    const fs::path dir = name.data();
-    const std::string log = (dir / "server.log").string();
-    const std::string socket = (dir / "native").string();
-    setenv("HOME", dir.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-    setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
-    setenv("PULSE_RUNTIME_PATH", dir.c_str(), 1);
-    setenv("PULSE_STATE_PATH", dir.c_str(), 1);
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");
-
-    const std::string serverAddress = "unix:" + socket;
-    const pid_t server = Spawn({pulseaudio, "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                                "--system=no", "--log-target=stderr", "-L",
-                                "module-native-protocol-unix socket=" + socket + " auth-anonymous=1", "-L",
-                                "module-null-sink sink_name=bench_ringing rate=44100"},
-                               log);
-    setenv("PULSE_SERVER", serverAddress.c_str(), 1);
-    bool up = false;
-    for (int i = 0; i < 50 && !up; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        up = Run({pactl, "info"}, log) == 0;
-    }
-    if (!up) {
-        std::printf("ringing_server: the private PulseAudio did not start (see %s)\n", log.c_str());
-        End(server, SIGTERM);
-        return 1;
-    }
-    Run({pactl, "set-default-sink", "bench_ringing"}, log);
     // The server runs as a desktop's does: its sink's thread real-time, its main thread (which
     // passes the audio from its clients to the sink) at a raised but normal priority. Asked
     // for, the main thread runs real-time too, to tell a delay of the server apart from one of
@@ -549,7 +462,7 @@ int main(int argc, char **argv)
     Recorder rec;
     if (!rec.Start(serverAddress)) {
         std::printf("ringing_server: the sink's monitor could not be recorded (see %s)\n", log.c_str());
-        End(server, SIGTERM);
+        pulse.Stop(false);
         return 1;
     }
 
@@ -587,14 +500,14 @@ int main(int argc, char **argv)
         std::printf("server_blows_dropped_late: %d count\n", out.Dropped);
         sound.Close();
         rec.Stop();
-        End(server, SIGTERM);
+        pulse.Stop(false);
         if (!opened) {
             std::printf("ringing_server: the synthesiser could not play through the private PulseAudio (see %s)\n",
                         log.c_str());
             return 1;
         }
         ReportLongRing(rec, longBlows, pressed, sound, font, lead);
-        if (!std::getenv("BENCH_RINGING_SERVER_KEEP")) fs::remove_all(dir, ec);
+        if (!keep) fs::remove_all(dir, ec);
         return 0;
     }
 
@@ -694,7 +607,7 @@ int main(int argc, char **argv)
     sound.Close();
     rec.Stop();
     const int64_t recordEnd = MonotonicMicros();
-    End(server, SIGTERM);
+    pulse.Stop(false);
 
     if (!opened) {
         std::printf("ringing_server: the synthesiser could not play through the private PulseAudio (see %s)\n",
@@ -922,7 +835,7 @@ int main(int argc, char **argv)
     }
     // How well blows are found on record at all: those heard before the Stop.
     std::printf("server_blows_found_before_stop: %d of %d\n", heardBefore, handedBefore);
-    if (std::getenv("BENCH_RINGING_SERVER_KEEP")) {
+    if (keep) {
         // The recording, for a closer look: 16-bit stereo at 44100 Hz, its first frame's time.
         if (FILE *raw = std::fopen((dir / "recording.raw").c_str(), "wb")) {
             std::fwrite(rec.Frames.data(), sizeof(int16_t), rec.Frames.size(), raw);
@@ -931,7 +844,7 @@ int main(int argc, char **argv)
         std::printf("recording_first_frame: %lld us, busy ring from %lld us\n", static_cast<long long>(rec.FirstMicros),
                     static_cast<long long>(busyFrom));
     }
-    if (!std::getenv("BENCH_RINGING_SERVER_KEEP")) fs::remove_all(dir, ec);
+    if (!keep) fs::remove_all(dir, ec);
     else std::printf("folder kept: %s\n", dir.c_str());
     return 0;
 }

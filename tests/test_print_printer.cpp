@@ -34,6 +34,7 @@
 #include "A_Funcs.h"
 #include "C_BellCard.h"
 #include "C_BellStats.h"
+#include "ChildProcess.h"
 #include "PrintSetupDialogs.h"
 #include "PrinterQt.h"
 #include "QtTestApp.h"
@@ -60,7 +61,7 @@ void Nap()
 
 // Starts Args (a full path first); in the child its output goes to Log, and it dies with this
 // process, so that no cupsd outlives a test program that is killed.
-pid_t Spawn(const std::vector<std::string> &Args, const std::string &Log)
+pid_t SpawnTiedToUs(const std::vector<std::string> &Args, const std::string &Log)
 {
     std::vector<char *> argv;
     for (const std::string &a : Args) argv.push_back(const_cast<char *>(a.c_str()));
@@ -79,25 +80,11 @@ pid_t Spawn(const std::vector<std::string> &Args, const std::string &Log)
     return pid;
 }
 
-// Waits for Pid to end, at most Seconds; its exit status, or -1 when it did not end in time.
-int WaitFor(pid_t Pid, double Seconds)
-{
-    const double deadline = Now() + Seconds;
-    for (;;) {
-        int status = 0;
-        const pid_t done = waitpid(Pid, &status, WNOHANG);
-        if (done == Pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (done < 0) return -1;
-        if (Now() > deadline) return -1;
-        Nap();
-    }
-}
-
 // One run of a CUPS command-line tool on the private server; empty when it worked, else why not.
 std::string RunTool(const std::vector<std::string> &Args, const std::string &Log)
 {
     if (access(Args[0].c_str(), X_OK) != 0) return Args[0] + " is not installed";
-    const pid_t pid = Spawn(Args, Log);
+    const pid_t pid = SpawnTiedToUs(Args, Log);
     if (pid < 0) return "could not start " + Args[0];
     const int status = WaitFor(pid, 30);
     if (status == -1) {
@@ -164,7 +151,7 @@ public:
             << "ErrorLog " << Folder << "/log/error_log\nAccessLog " << Folder << "/log/access_log\n"
             << "PageLog " << Folder << "/log/page_log\nPrintcap /dev/null\nFileDevice Yes\n";
         const std::string log = Folder + "/log/tools.log";
-        Daemon = Spawn({cupsd, "-f", "-c", Folder + "/etc/cupsd.conf", "-s", Folder + "/etc/cups-files.conf"}, log);
+        Daemon = SpawnTiedToUs({cupsd, "-f", "-c", Folder + "/etc/cupsd.conf", "-s", Folder + "/etc/cups-files.conf"}, log);
         if (Daemon < 0) {
             Missing = "could not start cupsd";
             return;
@@ -207,11 +194,7 @@ public:
     void TearDown() override
     {
         if (Daemon > 0) {
-            kill(Daemon, SIGTERM);
-            if (WaitFor(Daemon, 10) == -1) {
-                kill(Daemon, SIGKILL);
-                waitpid(Daemon, nullptr, 0);
-            }
+            End(Daemon, SIGTERM);
             Daemon = -1;
         }
         if (!Folder.empty()) QDir(QString::fromStdString(Folder)).removeRecursively();

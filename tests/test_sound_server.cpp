@@ -3,13 +3,10 @@
 // Where PulseAudio is not installed the tests are skipped.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +14,9 @@
 #include <chrono>
 #include <cmath>
 #include <future>
+#include <memory>
+#include <optional>
+#include <type_traits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,50 +25,12 @@
 #include <vector>
 
 #include "MidiFluid.h"
+#include "PrivatePulse.h"
 #include "PulseOut.h"
-
-extern char **environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Which(const std::string &Name)
-{
-    const char *path = std::getenv("PATH");
-    std::string p = path ? path : "/usr/bin:/bin";
-    for (size_t at = 0; at <= p.size();) {
-        const size_t end = std::min(p.find(':', at), p.size());
-        const fs::path candidate = fs::path(p.substr(at, end - at)) / Name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
-        at = end + 1;
-    }
-    return {};
-}
-
-pid_t Spawn(const std::vector<std::string> &Args, const std::string &Log)
-{
-    std::vector<char *> argv;
-    for (const auto &a : Args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, Log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_addopen(&files, 2, Log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&files);
-    return pid;
-}
-
-int RunToEnd(const std::vector<std::string> &Args, const std::string &Log)
-{
-    const pid_t pid = Spawn(Args, Log);
-    if (pid < 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 std::vector<pid_t> Threads()
 {
@@ -91,60 +53,17 @@ class SoundServer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const std::string pulseaudio = Which("pulseaudio"), pactl = Which("pactl");
-        if (pulseaudio.empty() || pactl.empty()) GTEST_SKIP() << "no PulseAudio (and its pactl) installed";
-        const char *tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/test_sound_server.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr) << "no temporary folder under " << pattern;
-        folder = pattern;
-        log = (folder / "server.log").string();
-        const std::string socket = (folder / "native").string();
-        // Everything the server and its clients keep goes into the folder.
-        setenv("HOME", folder.c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-        setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1);
-        setenv("PULSE_RUNTIME_PATH", folder.c_str(), 1);
-        setenv("PULSE_STATE_PATH", folder.c_str(), 1);
-        unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        server = Spawn({pulseaudio, "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                        "--system=no", "--log-target=stderr", "-L",
-                        "module-native-protocol-unix socket=" + socket + " auth-anonymous=1", "-L",
-                        "module-null-sink sink_name=test_sound rate=44100"},
-                       log);
-        ASSERT_GT(server, 0) << "PulseAudio could not be started";
-        setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
-        // The server answers once it is up; a busy machine may take a while.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        bool up = false;
-        while (!up && std::chrono::steady_clock::now() < until) {
-            up = RunToEnd({pactl, "info"}, log) == 0;
-            if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        ASSERT_TRUE(up) << "the private PulseAudio did not answer within 30 s; its log: " << log;
-        RunToEnd({pactl, "set-default-sink", "test_sound"}, log);
+        if (!TPrivatePulse::Installed()) GTEST_SKIP() << "no PulseAudio (and its pactl) installed";
+        const std::string why = pulse.Start("test_sound_server", "test_sound");
+        log = pulse.Log;
+        server = pulse.Pid;
+        ASSERT_TRUE(why.empty()) << why << "; its log: " << log;
     }
 
-    void TearDown() override
-    {
-        if (server > 0) {
-            kill(server, SIGTERM);
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            int status = 0;
-            while (waitpid(server, &status, WNOHANG) == 0) {
-                if (std::chrono::steady_clock::now() > until) {
-                    kill(server, SIGKILL);
-                    waitpid(server, &status, 0);
-                    break;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-        }
-        std::error_code ec;
-        if (!folder.empty() && !HasFailure()) fs::remove_all(folder, ec);
-    }
+    // A failed test keeps the server's folder and log to look at.
+    void TearDown() override { pulse.Stop(!HasFailure()); }
 
-    fs::path folder;
+    TPrivatePulse pulse;
     std::string log;
     pid_t server = -1;
 };
@@ -215,6 +134,14 @@ TEST_F(SoundServer, AThreadHeldUpForLessThanTheQueueLeavesNoHole)
         TPulseOutput out;
         ASSERT_TRUE(out.Open("test_sound_server", Rate, c.QueueMicros, Chunk,
                              [&](float *Frames, int Count) {
+                                 // Real-time where the system allows, as the program's own
+                                 // rendering is, so only the hold itself holds it up.
+                                 static thread_local const bool raised = [] {
+                                     sched_param param{};
+                                     param.sched_priority = 60;
+                                     return sched_setscheduler(0, SCHED_FIFO, &param) == 0;
+                                 }();
+                                 (void)raised;
                                  int64_t at = rendered.load();
                                  for (int i = 0; i < Count; ++i, ++at) {
                                      const float v = 0.1f * static_cast<float>(std::sin(at * 2 * M_PI * 440 / Rate));
@@ -238,26 +165,39 @@ TEST_F(SoundServer, AThreadHeldUpForLessThanTheQueueLeavesNoHole)
 }
 
 // A server that has stopped answering holds up neither the opening (it fails) nor the closing.
+// Runs Job on a thread of its own, which owns what Job holds: the answer, if it comes within
+// Seconds. A job that never ends is left running (the test fails) instead of holding the test
+// program up as a waited-for thread would.
+template <class TJob> std::optional<std::invoke_result_t<TJob>> Within(int Seconds, TJob Job)
+{
+    using TResult = std::invoke_result_t<TJob>;
+    auto answer = std::make_shared<std::promise<TResult>>();
+    std::future<TResult> future = answer->get_future();
+    std::thread([answer, Job = std::move(Job)]() mutable { answer->set_value(Job()); }).detach();
+    if (future.wait_for(std::chrono::seconds(Seconds)) != std::future_status::ready) return std::nullopt;
+    return future.get();
+}
+
 TEST_F(SoundServer, AFrozenServerHoldsUpNeitherOpeningNorClosing)
 {
     if (BestSoundFont().empty()) GTEST_SKIP() << "no soundfont installed";
-    TFluidMidiOut out(TFluidOptions{"", {"pulseaudio"}, ""});
-    ASSERT_TRUE(out.Open()) << "its log: " << log;
-    out.ShortMsg(MidiShortMsg(0x90, 60, 100));
+    auto out = std::make_shared<TFluidMidiOut>(TFluidOptions{"", {"pulseaudio"}, ""});
+    ASSERT_TRUE(out->Open()) << "its log: " << log;
+    out->ShortMsg(MidiShortMsg(0x90, 60, 100));
     kill(server, SIGSTOP);
-    auto closing = std::async(std::launch::async, [&] { out.Close(); });
-    const bool closed = closing.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    const bool closed = Within(20, [out] {
+                            out->Close();
+                            return true;
+                        }).has_value();
+    std::optional<bool> opened;
     if (closed) {
-        TFluidMidiOut again(TFluidOptions{"", {"pulseaudio"}, ""});
-        auto opening = std::async(std::launch::async, [&] { return again.Open(); });
-        const bool answered = opening.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
-        kill(server, SIGCONT);
-        ASSERT_TRUE(answered) << "opening with the server frozen did not end";
-        EXPECT_FALSE(opening.get()) << "opened on a server that does not answer";
-    } else {
-        kill(server, SIGCONT);
+        auto again = std::make_shared<TFluidMidiOut>(TFluidOptions{"", {"pulseaudio"}, ""});
+        opened = Within(20, [again] { return again->Open(); });
     }
+    kill(server, SIGCONT);
     ASSERT_TRUE(closed) << "closing with the server frozen did not end within 20 s";
+    ASSERT_TRUE(opened.has_value()) << "opening with the server frozen did not end within 20 s";
+    EXPECT_FALSE(*opened) << "opened on a server that does not answer";
 }
 
 } // namespace
