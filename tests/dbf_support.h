@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 // A folder of its own under the temporary folder ($TMPDIR, else /tmp), removed afterwards.
 struct TempFolder {
     std::string Path;
@@ -36,6 +40,16 @@ inline std::string ReadBytes(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// True once a process holds the lock file Lock and has written its note into it.
+inline bool HeldWithNote(const std::string &Lock)
+{
+    const int fd = ::open(Lock.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held && !ReadBytes(Lock).empty();
 }
 
 inline void WriteBytes(const std::string &path, const std::string &bytes)

@@ -187,22 +187,32 @@ TEST(SingleCopy, AStartThatKnowsTheSocketPathBringsTheFirstForward)
 // the guard still listens (in the shared /tmp), and a second start still finds the first.
 TEST(SingleCopy, ATemporaryFolderTooDeepForASocketStillGuards)
 {
-    const QByteArray oldTmp = qgetenv("TMPDIR"), oldRuntime = qgetenv("XDG_RUNTIME_DIR");
-    const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR"), hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    // The folders the guard looks at are put back however the test ends.
+    struct TEnvironmentKept {
+        const QByteArray tmp = qgetenv("TMPDIR"), runtime = qgetenv("XDG_RUNTIME_DIR");
+        const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR"), hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+        ~TEnvironmentKept()
+        {
+            if (hadTmp) qputenv("TMPDIR", tmp); else qunsetenv("TMPDIR");
+            if (hadRuntime) qputenv("XDG_RUNTIME_DIR", runtime);
+        }
+    } kept;
     const QString deep = QDir::tempPath() + "/" + QString(40, 'd') + "/" + QString(40, 'e');
+    struct TRemoved {
+        QString folder;
+        ~TRemoved()
+        {
+            QDir(folder).removeRecursively();
+            QDir(folder.section('/', 0, -2)).rmdir(".");
+        }
+    } removed{deep};
     ASSERT_TRUE(QDir().mkpath(deep));
     qputenv("TMPDIR", QFile::encodeName(deep));
     qunsetenv("XDG_RUNTIME_DIR");
-    {
-        const QString title = TestTitle("deep");
-        TSingleCopy first(title);
-        ASSERT_TRUE(first.Acquire());
-        EXPECT_FALSE(first.ServerPath().isEmpty()) << "the first copy does not listen";
-        TSingleCopy second(title);
-        EXPECT_FALSE(second.Acquire()) << "the second copy did not find the first";
-    }
-    if (hadTmp) qputenv("TMPDIR", oldTmp); else qunsetenv("TMPDIR");
-    if (hadRuntime) qputenv("XDG_RUNTIME_DIR", oldRuntime);
-    QDir(deep).removeRecursively();
-    QDir(deep.section('/', 0, -2)).rmdir(".");
+    const QString title = TestTitle("deep");
+    TSingleCopy first(title);
+    ASSERT_TRUE(first.Acquire());
+    EXPECT_FALSE(first.ServerPath().isEmpty()) << "the first copy does not listen";
+    TSingleCopy second(title);
+    EXPECT_FALSE(second.Acquire()) << "the second copy did not find the first";
 }

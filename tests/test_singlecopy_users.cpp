@@ -25,6 +25,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "dbf_support.h"
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -36,13 +38,6 @@ constexpr uid_t Other = 47102;
 
 const char *const Setpriv = "/usr/bin/setpriv";
 
-std::string Read(const std::string &Path)
-{
-    std::ifstream in(Path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::vector<std::string> Lines(const std::string &Text)
 {
@@ -71,8 +66,8 @@ struct TProcess {
     std::string Out;
     int Status = -2; // the exit code once ended (-1 when killed), -2 while it runs
 
-    std::vector<std::string> Output() const { return Lines(Read(Out)); }
-    std::string Text() const { return Read(Out) + Read(Out + ".err"); }
+    std::vector<std::string> Output() const { return Lines(ReadBytes(Out)); }
+    std::string Text() const { return ReadBytes(Out) + ReadBytes(Out + ".err"); }
     bool Running()
     {
         if (Status != -2 || Pid <= 0) return false;
@@ -433,6 +428,8 @@ TEST_F(GuardUsers, TheFirstCopyActsOnlyOnItsOwnUsersRequest)
     char c;
     EXPECT_LE(::read(fd, &c, 1), 0);
     ::close(fd);
+    // A request acted on is told before the hang-up: none may be told by now.
+    EXPECT_EQ(Count(first.Output(), "forward"), 0) << "a request of another user's was acted on";
 
     TProcess &second = Copy(Ringer, title, Runtime(Ringer));
     EXPECT_EQ(second.WaitEnd(), 0) << second.Text();
@@ -440,19 +437,6 @@ TEST_F(GuardUsers, TheFirstCopyActsOnlyOnItsOwnUsersRequest)
     EXPECT_EQ(Count(first.Output(), "forward"), 1) << "a request of another user's was acted on";
 }
 
-namespace {
-
-// True once a process holds the lock file and has written its note into it.
-bool HeldWithNote(const std::string &Lock)
-{
-    const int fd = ::open(Lock.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-    ::close(fd);
-    return held && !Read(Lock).empty();
-}
-
-} // namespace
 
 // The real programs, as the ringer, with the other user listening at the names they used
 // before and at the first guard folder's: each starts and stays up, and a second start of the
@@ -487,7 +471,7 @@ TEST_F(GuardUsers, TandrelAndOrvane3StartBesideAnotherUsersListener)
         TProcess &first = Start(Ringer, programs + "/Orvane3", {}, "");
         EXPECT_TRUE(first.WaitFor([&] { return HeldWithNote(lock); }, std::chrono::seconds(90)))
             << "Orvane3 did not start (exit " << first.Status << "): " << first.Text();
-        EXPECT_EQ(Read(lock), TempGuard(Ringer, 1) + "/Orvane_3_3-" + Uid(Ringer));
+        EXPECT_EQ(ReadBytes(lock), TempGuard(Ringer, 1) + "/Orvane_3_3-" + Uid(Ringer));
         TProcess &second = Start(Ringer, programs + "/Orvane3", {}, "");
         EXPECT_EQ(second.WaitEnd(std::chrono::seconds(90)), 0) << "the second Orvane3 did not end";
         EXPECT_TRUE(first.Running()) << "Orvane3 ended: " << first.Text();

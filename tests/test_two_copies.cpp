@@ -42,16 +42,6 @@ pid_t Start(const std::string &program, const std::string &tmp)
     return pid;
 }
 
-// True once a process holds the lock file (and has written its note into it).
-bool HeldWithNote(const std::string &lock)
-{
-    const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-    ::close(fd);
-    return held && !ReadBytes(lock).empty();
-}
-
 // The exit status once the process has ended, or -2 when it still runs after Limit.
 int WaitEnd(pid_t pid, std::chrono::seconds limit)
 {
