@@ -88,10 +88,13 @@ bool TImportDialog::Activate()
 int TImportDialog::exec()
 {
     if (!Activate()) return QDialog::Rejected;
-    FActivatedBeforeShowing = true;
-    const int result = QDialog::exec();
-    FActivatedBeforeShowing = false;
-    return result;
+    return QDialog::exec();
+}
+
+void TImportDialog::done(int Result)
+{
+    if (std::exchange(TablesOpened, false)) CommandGuard::Run([this] { FormClose(); });
+    QDialog::done(Result);
 }
 
 void TImportDialog::showEvent(QShowEvent *Event)
@@ -99,7 +102,7 @@ void TImportDialog::showEvent(QShowEvent *Event)
     QDialog::showEvent(Event);
     if (Event->spontaneous()) return;
     CentreOnScreen(this);
-    if (std::exchange(FActivatedBeforeShowing, false)) return;
+    if (TablesOpened) return; // opened by exec
     // Shown without exec: a dialog that could not open its tables closes as soon as it can.
     if (!Activate()) QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
 }

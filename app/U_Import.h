@@ -90,6 +90,8 @@ public:
     TChooseFile ChooseFile;
 
     virtual void FormActivate() = 0;
+    // Closes the tables FormActivate opened and deletes the work table.
+    virtual void FormClose() = 0;
 
     // The dialog's tables are opened before it shows. One whose tables cannot be opened (a
     // table another program holds, say) has nothing to offer: after the message it closes
@@ -98,9 +100,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *Event) override;
-    // Whether this showing opened the dialog's tables: only then does closing close them and
-    // delete the work table (one that another program holds is that program's own).
-    bool TablesOpened = false;
+    // Closing closes the tables (FormClose) only where this showing opened them.
+    void done(int Result) override;
     virtual void SetButtons(const std::string &Mode) = 0;
     void Progress(const std::string &Text);
     // Asks for a file of the kind Filter names, reads it into Imports and checks its header
@@ -119,6 +120,7 @@ private:
     // FormActivate under the command guard; false, with every table closed again, when it
     // could not open the tables.
     bool Activate();
-    // Set while exec shows a dialog that it has already activated.
-    bool FActivatedBeforeShowing = false;
+    // Whether this showing opened the dialog's tables: only then does closing close them and
+    // delete the work table (one that another program holds is that program's own).
+    bool TablesOpened = false;
 };

@@ -166,10 +166,4 @@ void TfrmImportCalls::FormClose()
     if (!work.empty()) RemoveFileAnyCase(work);
 }
 
-void TfrmImportCalls::done(int Result)
-{
-    if (std::exchange(TablesOpened, false)) CommandGuard::Run([this] { FormClose(); });
-    QDialog::done(Result);
-}
-
 void TfrmImportCalls::butHelpClick() { HelpCommand("SHOW", HelpFile, "import_calls.htm"); }

@@ -32,9 +32,8 @@ public:
     void butHelpClick();
 
 protected:
-    void done(int Result) override;
     void SetButtons(const std::string &Mode) override;
 
 private:
-    void FormClose();
+    void FormClose() override;
 };

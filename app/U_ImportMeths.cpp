@@ -282,10 +282,4 @@ void TfrmImportMethods::FormClose()
     if (DefaultOptions) DefaultOptions->CheckMyLib = chkCheckMyLib->isChecked();
 }
 
-void TfrmImportMethods::done(int Result)
-{
-    if (std::exchange(TablesOpened, false)) CommandGuard::Run([this] { FormClose(); });
-    QDialog::done(Result);
-}
-
 void TfrmImportMethods::butHelpClick() { HelpCommand("SHOW", HelpFile, "import_methods.htm"); }

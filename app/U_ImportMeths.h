@@ -43,11 +43,10 @@ public:
     void butHelpClick();
 
 protected:
-    void done(int Result) override;
     void SetButtons(const std::string &Mode) override;
 
 private:
     void ImportMethods(const std::string &Mode);
     void CheckPersonalLibrary();
-    void FormClose();
+    void FormClose() override;
 };
