@@ -82,6 +82,12 @@ bool StillNamed(int fd, const std::string &path)
            held.st_dev == named.st_dev;
 }
 
+std::string WorkFileError(const std::string &Work, int err)
+{
+    if (err == EWOULDBLOCK) return "its work file " + Work + " is in use by another program";
+    return std::strerror(err);
+}
+
 THold HoldFile(int fd)
 {
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK ? THold::InUse : THold::Failed;

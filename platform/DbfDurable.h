@@ -33,6 +33,8 @@ THold HoldFile(int fd);
 // Whether the descriptor is open on the file that Path names now: not on one unlinked, or
 // renamed over (a zap or pack elsewhere), since it was opened.
 bool StillNamed(int fd, const std::string &path);
+// Why the work file Work could not be written (err from its opening), for an error's detail.
+std::string WorkFileError(const std::string &Work, int err);
 
 // Removes every file in Path's folder whose name matches Path's name in any letter case
 // (an index or a work table left by another tool); true when one was removed. A file that

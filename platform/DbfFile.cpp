@@ -66,13 +66,6 @@ std::string CodePageOf(unsigned char driver)
 // process that writes it, so that one left by a crash can be told from one in use.
 std::string WorkFileName(const std::string &path) { return DbfWorkFileName(path, "tmp"); }
 
-// Why a work file could not be written, for the error's detail.
-std::string WorkFileError(const std::string &work, int err)
-{
-    if (err == EWOULDBLOCK) return "its work file " + work + " is in use by another program";
-    return std::strerror(err);
-}
-
 // Holds the table (HoldFile: against this program and any other, whichever kind of lock they
 // take) and makes sure it is the file that the path names now (a zap or pack elsewhere may
 // have renamed a new file over the one we opened).

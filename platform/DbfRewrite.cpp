@@ -33,7 +33,7 @@ int CopyHeld(const std::string &From, const std::string &To)
         const int err = errno;
         ::close(in);
         if (err == EWOULDBLOCK)
-            throw EDbfError(TDbfErrorCode::Write, "Copy " + From + ": its work file " + To + " is in use by another program");
+            throw EDbfError(TDbfErrorCode::Write, "Copy " + From + ": " + WorkFileError(To, err));
         RewriteFailed("Copy", To, err);
     }
     int err = ::ftruncate(out, 0) == 0 ? 0 : errno;
