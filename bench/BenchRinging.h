@@ -51,6 +51,13 @@ inline TLine FitLine(const std::vector<double> &X, const std::vector<double> &Y)
     return line;
 }
 
+// A blow the ringing handed over later than the output places it (a ringing thread woken too
+// late to be on time): it is counted apart from the output's error. Times in microseconds.
+inline bool HandedOverTooLateToPlace(int64_t Handed, int64_t Due, int64_t Placement)
+{
+    return Handed > Due - Placement + TClockTie::Margin;
+}
+
 inline constexpr int Bells = 8;
 inline constexpr int IntervalMs = 237;
 inline constexpr int ErrorBell = 5;

@@ -162,7 +162,7 @@ int main(int argc, char **argv)
     int onGrid = 0, found = 0, handedLate = 0;
     long firstSample = -1;
     for (size_t i = 0; i < blows.size(); ++i) {
-        if (blows[i].handed > blows[i].due - out.PlacementMicros() + TClockTie::Margin) {
+        if (HandedOverTooLateToPlace(blows[i].handed, blows[i].due, out.PlacementMicros())) {
             ++handedLate;
             continue;
         }

@@ -309,6 +309,51 @@ bool SoundingFrame(const Recorder &rec, size_t f)
 {
     return std::abs(rec.Frames[2 * f]) + std::abs(rec.Frames[2 * f + 1]) > 60;
 }
+// The recording's two channels summed, as the onsets are looked for in.
+std::vector<float> Mono(const Recorder &rec)
+{
+    std::vector<float> mono(rec.Frames.size() / 2);
+    for (size_t f = 0; f < mono.size(); ++f) mono[f] = static_cast<float>(rec.Frames[2 * f]) + rec.Frames[2 * f + 1];
+    return mono;
+}
+// The loudest sample of either channel in frames From to To.
+int Loudest(const Recorder &rec, long From, long To)
+{
+    int loudest = 0;
+    for (long g = std::max<long>(0, From); g < std::min<long>(To, static_cast<long>(rec.Frames.size() / 2)); ++g)
+        loudest = std::max({loudest, std::abs(int(rec.Frames[2 * g])), std::abs(int(rec.Frames[2 * g + 1]))});
+    return loudest;
+}
+
+// The holes in the sound from frame First to Last: runs of exact silence (the server ran dry;
+// the synthesiser's own silence carries its dither) of a millisecond or more. Each is listed
+// with BENCH_RINGING_SERVER_DETAIL, as Kind at its time from First.
+struct TGaps {
+    int Count = 0;
+    size_t Silent = 0, Longest = 0; // frames
+};
+TGaps SilentGaps(const Recorder &rec, size_t First, size_t Last, const char *Kind)
+{
+    TGaps gaps;
+    for (size_t f = First; f < Last;) {
+        if (!SilentFrame(rec, f)) {
+            ++f;
+            continue;
+        }
+        size_t end = f;
+        while (end < Last && SilentFrame(rec, end)) ++end;
+        const size_t run = end - f;
+        if (run >= static_cast<size_t>(Rate / 1000)) {
+            if (std::getenv("BENCH_RINGING_SERVER_DETAIL"))
+                std::printf("%s at %.3f s: %.1f ms\n", Kind, static_cast<double>(f - First) / Rate, 1000.0 * run / Rate);
+            ++gaps.Count;
+            gaps.Silent += run;
+            gaps.Longest = std::max(gaps.Longest, run);
+        }
+        f = end;
+    }
+    return gaps;
+}
 
 struct Blow {
     int bell;
@@ -328,8 +373,7 @@ void ReportLongRing(const Recorder &rec, const std::vector<Blow> &blows, int64_t
                     const std::string &font, int64_t lead)
 {
     const size_t frames = rec.Frames.size() / 2;
-    std::vector<float> mono(frames);
-    for (size_t f = 0; f < frames; ++f) mono[f] = static_cast<float>(rec.Frames[2 * f]) + rec.Frames[2 * f + 1];
+    const std::vector<float> mono = Mono(rec);
     const auto templates = RenderTemplates(sound, font, Rate, 1024);
     long f = std::max<long>(0, FrameAt(rec, pressed));
     while (f < static_cast<long>(frames) && !SoundingFrame(rec, static_cast<size_t>(f))) ++f;
@@ -344,7 +388,7 @@ void ReportLongRing(const Recorder &rec, const std::vector<Blow> &blows, int64_t
     for (const Blow &b : blows) {
         // Handed over later than the tie's margin (the ringing thread woke that late on a busy
         // machine): it could not be placed on its time, and is counted apart.
-        if (b.handed > b.due - lead + TClockTie::Margin) {
+        if (HandedOverTooLateToPlace(b.handed, b.due, lead)) {
             ++handedLate;
             continue;
         }
@@ -386,19 +430,7 @@ void ReportLongRing(const Recorder &rec, const std::vector<Blow> &blows, int64_t
     // sound and the last); each shifts the blows after it by its length.
     size_t last = std::min(frames, static_cast<size_t>(std::max<long>(0, FrameAt(rec, blows.back().due + 1000000))));
     while (last > static_cast<size_t>(f) && SilentFrame(rec, last - 1)) --last;
-    int holes = 0;
-    for (size_t g = static_cast<size_t>(f); g < last;) {
-        size_t end = g;
-        while (end < last && SilentFrame(rec, end)) ++end;
-        if (end - g >= static_cast<size_t>(Rate / 1000)) {
-            ++holes;
-            if (std::getenv("BENCH_RINGING_SERVER_DETAIL"))
-                std::printf("hole at %.3f s: %.1f ms\n", static_cast<double>(g - static_cast<size_t>(f)) / Rate,
-                            1000.0 * static_cast<double>(end - g) / Rate);
-        }
-        g = std::max(end, g + 1);
-    }
-    std::printf("server_long_ring_holes: %d count\n", holes);
+    std::printf("server_long_ring_holes: %d count\n", SilentGaps(rec, static_cast<size_t>(f), last, "hole").Count);
     std::printf("server_long_ring_seconds: %.1f s\n", dueS.empty() ? 0.0 : dueS.back());
     std::printf("server_long_ring_blows: %zu count\n", blows.size());
     std::printf("server_long_ring_blows_not_found: %d count\n", missed);
@@ -626,26 +658,7 @@ int main(int argc, char **argv)
     size_t last = static_cast<size_t>(std::clamp<long>(FrameAt(rec, busyTo + 1000000), 0, static_cast<long>(frames)));
     while (first < last && SilentFrame(rec, first)) ++first;
     while (last > first && SilentFrame(rec, last - 1)) --last;
-    const size_t minRun = Rate / 1000;
-    int gaps = 0;
-    size_t silentFrames = 0, longest = 0;
-    for (size_t f = first; f < last;) {
-        if (!SilentFrame(rec, f)) {
-            ++f;
-            continue;
-        }
-        size_t end = f;
-        while (end < last && SilentFrame(rec, end)) ++end;
-        const size_t run = end - f;
-        if (run >= minRun) {
-            if (std::getenv("BENCH_RINGING_SERVER_DETAIL"))
-                std::printf("gap at %.3f s: %.1f ms\n", static_cast<double>(f - first) / Rate, 1000.0 * run / Rate);
-            ++gaps;
-            silentFrames += run;
-            longest = std::max(longest, run);
-        }
-        f = end;
-    }
+    const TGaps gaps = SilentGaps(rec, first, last, "gap");
 
     std::printf("ringing_server: pulseaudio (private instance, null sink)\n");
     std::printf("server_load_compilers: %u count\n", building ? compilers : 0);
@@ -666,14 +679,13 @@ int main(int argc, char **argv)
     std::printf("server_ringing_seconds: %.1f s\n", wall);
     std::printf("server_blows: %zu count\n", busyBlows.size());
     std::printf("server_recorded_sound: %.1f s\n", static_cast<double>(last - first) / Rate);
-    std::printf("server_silent_gaps: %d count\n", gaps);
-    std::printf("server_silence: %.1f ms\n", 1000.0 * static_cast<double>(silentFrames) / Rate);
-    std::printf("server_longest_gap: %.1f ms\n", 1000.0 * static_cast<double>(longest) / Rate);
+    std::printf("server_silent_gaps: %d count\n", gaps.Count);
+    std::printf("server_silence: %.1f ms\n", 1000.0 * static_cast<double>(gaps.Silent) / Rate);
+    std::printf("server_longest_gap: %.1f ms\n", 1000.0 * static_cast<double>(gaps.Longest) / Rate);
     std::printf("server_blows_dropped_late: %d count\n", droppedBefore);
     std::printf("server_busy_clock_ties: %d count\n", busyTies);
 
-    std::vector<float> mono(frames);
-    for (size_t f = 0; f < frames; ++f) mono[f] = static_cast<float>(rec.Frames[2 * f]) + rec.Frames[2 * f + 1];
+    const std::vector<float> mono = Mono(rec);
     const auto templates = RenderTemplates(sound, font, Rate, 1024);
 
     // The busy ring's blows, each looked for where it should sound (the ring's first sound
@@ -697,7 +709,7 @@ int main(int argc, char **argv)
             long s = FindOnset(mono, tmpl, around, Rate / 500, Rate / 500, &score);
             if (score <= 0.5) s = FindOnset(mono, tmpl, around, Rate / 4, Rate / 4, &score);
             late.push_back(static_cast<double>(b.handed - (b.due - out.LeadMicros())) * 1e-3);
-            if (b.handed > b.due - out.PlacementMicros() + TClockTie::Margin) ++placedLate;
+            if (HandedOverTooLateToPlace(b.handed, b.due, out.PlacementMicros())) ++placedLate;
             if (score <= 0.5 || s < 0) continue;
             at.push_back(static_cast<double>(b.due - busyFrom) * 1e-6);
             off.push_back(static_cast<double>(MicrosAt(rec, s) - b.due - delay0) * 1e-3);
@@ -756,19 +768,14 @@ int main(int argc, char **argv)
         if (ring.blows.empty()) continue;
         long f = std::max<long>(0, FrameAt(rec, ring.pressed));
         if (std::getenv("BENCH_RINGING_SERVER_DETAIL")) {
-            int loudest = 0;
-            for (long g = f; g < std::min<long>(f + Rate / 50, static_cast<long>(frames)); ++g)
-                loudest = std::max({loudest, std::abs(int(rec.Frames[2 * g])), std::abs(int(rec.Frames[2 * g + 1]))});
             std::printf("ring %zu: loudest in the 20 ms after its press %d; first blow due %.1f ms after it\n", r + 1,
-                        loudest, static_cast<double>(ring.blows[0].due - ring.pressed) * 1e-3);
+                        Loudest(rec, f, f + Rate / 50), static_cast<double>(ring.blows[0].due - ring.pressed) * 1e-3);
         }
         while (f < static_cast<long>(frames) && !SoundingFrame(rec, static_cast<size_t>(f))) ++f;
         if (f >= static_cast<long>(frames)) continue;
         // A first sound with anything above dither in the 50 ms before it is the ring before
         // still ringing out, not this ring's first blow: no delay can be read from it.
-        int before = 0;
-        for (long g = std::max<long>(0, f - Rate / 20); g < f; ++g)
-            before = std::max({before, std::abs(int(rec.Frames[2 * g])), std::abs(int(rec.Frames[2 * g + 1]))});
+        const int before = Loudest(rec, f - Rate / 20, f);
         if (before > 20) {
             std::printf("server_ring_%zu_delay: not read (the ring before was still heard at its press)\n", r + 1);
             continue;
