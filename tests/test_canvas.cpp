@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PdfWithNoFile.h"
 #include "CanvasPainter.h"
 #include "CanvasRecording.h"
 #include "Hourglass.h"
@@ -267,9 +268,7 @@ TEST(Picture, TheWidgetShowsTheTopLeftOfTheBitmapInsideItsScrollBox)
 TEST(Printer, APdfJobBeginsOnlyWithAFileAndHoldsItsPagesAndTitle)
 {
     TQtPrinter printer;
-    // No file, then PDF: clearing the file would put an installed printer back.
-    printer.Device().setOutputFileName(QString());
-    printer.Device().setOutputFormat(QPrinter::PdfFormat);
+    SetPdfWithNoFile(printer.Device());
     EXPECT_FALSE(printer.BeginDoc());
     EXPECT_FALSE(printer.Printing());
 

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PdfWithNoFile.h"
 #include "RecordingView.h"
 #include "A_Funcs.h"
 #include "C_BellCard.h"
@@ -869,8 +870,7 @@ TEST_F(DrawTest, PrintingIntoAPdfFileGivesItsPagesTitleAndAJobPerCopy)
     EXPECT_EQ(PdfPages(file), counting.NewPages / 2 + 1);
 
     // No file to print into: a failure, and the printer is fit for the next job.
-    pdf.Device().setOutputFileName(QString());
-    pdf.Device().setOutputFormat(QPrinter::PdfFormat); // still PDF where a printer is installed
+    SetPdfWithNoFile(pdf.Device());
     Opt().Copies = 1;
     EXPECT_THROW(Card.Draw->Print(), std::runtime_error);
     pdf.Device().setOutputFileName(dir.filePath("again.pdf"));

@@ -32,6 +32,7 @@
 #include <functional>
 #include <memory>
 
+#include "PdfWithNoFile.h"
 #include "A_Funcs.h"
 #include "C_BellCard.h"
 #include "C_BellComp.h"
@@ -434,8 +435,7 @@ TEST_F(PrintDialog, WithNoPrinterOkAsksForAPdfFileAndThePrintWritesEveryPage)
         EXPECT_FALSE(qt.HasDestination());
     }
     // As a machine with no printer has it, whatever this one has.
-    qt.Device().setOutputFileName(QString());
-    qt.Device().setOutputFormat(QPrinter::PdfFormat);
+    SetPdfWithNoFile(qt.Device());
     ASSERT_FALSE(qt.HasDestination());
     // The dialogs work on the printer of the run; the print is counted on its way there.
     PageCountingPrinter counted(qt);
@@ -447,8 +447,7 @@ TEST_F(PrintDialog, WithNoPrinterOkAsksForAPdfFileAndThePrintWritesEveryPage)
     };
     for (const Case c : {Case{0, "normal.pdf"}, Case{1, "poster.pdf"}}) {
         const QString file = dir.filePath(QString::fromLatin1(c.file));
-        qt.Device().setOutputFileName(QString());
-        qt.Device().setOutputFormat(QPrinter::PdfFormat);
+        SetPdfWithNoFile(qt.Device());
         SetPrinter(&qt);
         QString offered, printerShown;
         bool setupShown = false;
@@ -516,8 +515,7 @@ TEST_F(PrintDialog, EveryPrintIntoAFileAsksForItsFileAndReplacesNoneUnasked)
     const QString folder = dir.filePath(QStringLiteral("prints"));
     ASSERT_TRUE(QDir().mkpath(folder));
     TQtPrinter qt;
-    qt.Device().setOutputFileName(QString());
-    qt.Device().setOutputFormat(QPrinter::PdfFormat);
+    SetPdfWithNoFile(qt.Device());
     SetPrinter(&qt);
     QtBoxAnswers boxes;
     auto inFolder = [&](const char *Name) { return QDir(folder).filePath(QString::fromLatin1(Name)); };
@@ -659,8 +657,7 @@ TEST_F(PrintDialog, CopiesPrintedIntoAPdfFileAreAllInIt)
 TEST_F(PrintDialog, WithNoPrinterCancellingTheFileChoiceKeepsTheDialogOpen)
 {
     TQtPrinter qt;
-    qt.Device().setOutputFileName(QString());
-    qt.Device().setOutputFormat(QPrinter::PdfFormat);
+    SetPdfWithNoFile(qt.Device());
     SetPrinter(&qt);
     Defaults().PrintPoster = 0;
     int asked = 0;
