@@ -82,6 +82,16 @@ bool StillNamed(int fd, const std::string &path)
            held.st_dev == named.st_dev;
 }
 
+TNamedHold HoldNamed(int fd, const std::string &path)
+{
+    switch (HoldFile(fd)) {
+    case THold::Held: break;
+    case THold::InUse: return TNamedHold::InUse;
+    case THold::Failed: return TNamedHold::Failed;
+    }
+    return StillNamed(fd, path) ? TNamedHold::Held : TNamedHold::Replaced;
+}
+
 std::string WorkFileError(const std::string &Work, int err)
 {
     if (err == EWOULDBLOCK) return "its work file " + Work + " is in use by another program";
@@ -186,7 +196,7 @@ bool RemoveUnheldFile(const std::string &path)
     if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return false;
     // Once held, it must still be the file of that name: a writer may have replaced it.
-    const bool removed = HoldFile(fd) == THold::Held && StillNamed(fd, path) && ::unlink(path.c_str()) == 0;
+    const bool removed = HoldNamed(fd, path) == TNamedHold::Held && ::unlink(path.c_str()) == 0;
     ::close(fd);
     return removed;
 }
@@ -224,15 +234,15 @@ int OpenHeldWorkFile(const std::string &path)
     for (int attempt = 0; attempt < 5; ++attempt) {
         const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         if (fd < 0) return -1;
-        const THold hold = HoldFile(fd);
-        if (hold == THold::Held && StillNamed(fd, path)) return fd;
+        const TNamedHold hold = HoldNamed(fd, path);
+        if (hold == TNamedHold::Held) return fd;
         const int err = errno;
         ::close(fd);
-        if (hold == THold::InUse) {
+        if (hold == TNamedHold::InUse) {
             errno = EWOULDBLOCK;
             return -1;
         }
-        if (hold == THold::Failed) {
+        if (hold == TNamedHold::Failed) {
             errno = err;
             return -1;
         }

@@ -33,6 +33,11 @@ THold HoldFile(int fd);
 // Whether the descriptor is open on the file that Path names now: not on one unlinked, or
 // renamed over (a zap or pack elsewhere), since it was opened.
 bool StillNamed(int fd, const std::string &path);
+// Holds the file (HoldFile) and makes sure it is still the file that Path names (a zap or
+// pack elsewhere may have renamed a new file over the one opened); Replaced where it is not,
+// in which case the file it names now is the one to open. errno is set where it Failed.
+enum class TNamedHold { Held, InUse, Replaced, Failed };
+TNamedHold HoldNamed(int fd, const std::string &path);
 // Why the work file Work could not be written (err from its opening), for an error's detail.
 std::string WorkFileError(const std::string &Work, int err);
 

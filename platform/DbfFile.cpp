@@ -66,21 +66,6 @@ std::string CodePageOf(unsigned char driver)
 // process that writes it, so that one left by a crash can be told from one in use.
 std::string WorkFileName(const std::string &path) { return DbfWorkFileName(path, "tmp"); }
 
-// Holds the table (HoldFile: against this program and any other, whichever kind of lock they
-// take) and makes sure it is the file that the path names now (a zap or pack elsewhere may
-// have renamed a new file over the one we opened).
-enum class LockResult { Locked, InUse, Replaced, Failed };
-
-LockResult LockFile(int fd, const std::string &path)
-{
-    switch (HoldFile(fd)) {
-    case THold::Held: break;
-    case THold::InUse: return LockResult::InUse;
-    case THold::Failed: return LockResult::Failed;
-    }
-    return StillNamed(fd, path) ? LockResult::Locked : LockResult::Replaced;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -309,15 +294,16 @@ void TDbfTable::OpenFile()
                 if (errno == ENOENT && attempt < 5) continue;
                 Fail(TDbfErrorCode::Open, op, std::strerror(errno));
             }
-            const LockResult lock = LockFile(fd, path);
-            if (lock == LockResult::Locked) {
+            // Held against this program and any other, whichever kind of lock they take.
+            const TNamedHold lock = HoldNamed(fd, path);
+            if (lock == TNamedHold::Held) {
                 FFd = fd;
                 break;
             }
             const int err = errno;
             ::close(fd);
-            if (lock == LockResult::InUse) Fail(TDbfErrorCode::InUse, op, "the table is already open, here or in another program");
-            if (lock == LockResult::Failed) Fail(TDbfErrorCode::Open, op, std::strerror(err));
+            if (lock == TNamedHold::InUse) Fail(TDbfErrorCode::InUse, op, "the table is already open, here or in another program");
+            if (lock == TNamedHold::Failed) Fail(TDbfErrorCode::Open, op, std::strerror(err));
             if (attempt >= 5) Fail(TDbfErrorCode::InUse, op, "the table keeps being replaced by another program");
         }
         const std::string repaired = LoadAndCheck();
