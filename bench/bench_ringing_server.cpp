@@ -383,6 +383,8 @@ void ReportLongRing(const Recorder &rec, const std::vector<Blow> &blows, int64_t
     }
     // How much later than its time on our clock a blow is heard, as found so far.
     double late = static_cast<double>(MicrosAt(rec, f) - blows[0].due);
+    std::vector<long> foundAt;
+    std::vector<int> foundBell;
     std::vector<double> dueS, heardMs, scores;
     int missed = 0, handedLate = 0;
     for (const Blow &b : blows) {
@@ -406,6 +408,8 @@ void ReportLongRing(const Recorder &rec, const std::vector<Blow> &blows, int64_t
             continue;
         }
         scores.push_back(score);
+        foundAt.push_back(at);
+        foundBell.push_back(b.bell);
         const double heard = static_cast<double>(MicrosAt(rec, at) - b.due);
         late += (heard - late) / 8;
         dueS.push_back(static_cast<double>(b.due - blows[0].due) * 1e-6);
@@ -425,6 +429,14 @@ void ReportLongRing(const Recorder &rec, const std::vector<Blow> &blows, int64_t
         if (std::getenv("BENCH_RINGING_SERVER_DETAIL"))
             std::printf("blow at %.3f s heard %+.3f ms off the line score %.3f\n", dueS[i],
                         heardMs[i] - (intercept + slope * dueS[i]), scores[i]);
+        if (std::getenv("BENCH_RINGING_SERVER_DETAIL") && err.back() > 2) {
+            const double off = heardMs[i] - (intercept + slope * dueS[i]);
+            const long onLine = foundAt[i] - std::lround(off * Rate / 1000);
+            double there = 0;
+            const long best = FindOnset(mono, templates[static_cast<size_t>(foundBell[i])], onLine, Rate / 1000, Rate / 1000, &there);
+            std::printf("  within 1 ms of the line: best match %.3f at %+.3f ms from the line\n", there,
+                        1000.0 * static_cast<double>(best - onLine) / Rate);
+        }
     }
     // Holes: the server ran dry (exact silence of a millisecond or more between the first
     // sound and the last); each shifts the blows after it by its length.
